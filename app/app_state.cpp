@@ -1,0 +1,23 @@
+// The one AppState and its defaults.
+#include "app/app_state.h"
+
+#include <string.h>
+
+#include "image/display_image.h"
+
+AppState appState;
+
+void SetDefaultSettings()
+{
+    strcpy(appState.versionText, "Version 0.27");
+    appState.windowX = 9;
+    appState.windowY = 29;
+    appState.windowWidth = 326;
+    appState.windowHeight = 264;
+    appState.zoom = 1;
+    appState.magic = 24892;
+    appState.runCount = 0;
+    appState.autoRegister = 0;
+    appState.aspectCorrection = 1;
+    displayImage.isMediumRes = 0;
+}

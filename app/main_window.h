@@ -1,0 +1,20 @@
+// Start-up, the main window, its status bar and its window procedure.
+#pragma once
+
+#include <windows.h>
+
+// Sets the defaults, fills the file-type table, loads the settings, counts
+// the run and registers the window class. Returns 1 on success.
+int InitApplication();
+// Creates the main window at the stored placement and makes it a drop
+// target. Returns the window (also in appState.mainWindow) or null.
+HWND CreateMainWindow();
+// Creates the status window (id 3000) on parent with text and partCount
+// parts. Returns 1 on success, 0 when it cannot be created.
+int CreateStatusBar(HWND parent, const char* text, int partCount);
+// Gives the status bar partCount parts, the last ending at window's client width.
+void LayoutStatusBar(HWND window, int partCount);
+// Enables Double Size, Copy and Export once a picture has been shown.
+void EnablePictureMenuItems();
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,44 @@
+# Native build: the core with the host window seam, under ASan and UBSan,
+# its tests, the fuzz targets and the project's own generators.
+enable_testing()
+include(GoogleTest)
+
+set(PIXMOOR_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(PIXMOOR_FUZZ)
+    list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link)
+endif()
+
+add_library(pixmoor_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp)
+target_compile_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZERS} -g)
+target_link_options(pixmoor_core PUBLIC -fsanitize=address,undefined)
+
+add_executable(make_samples samples/make_samples.cpp)
+add_executable(make_icon res/make_icon.cpp)
+
+if(PIXMOOR_FUZZ)
+    file(GLOB PIXMOOR_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+    foreach(source ${PIXMOOR_FUZZ_SOURCES})
+        get_filename_component(name ${source} NAME_WE)
+        add_executable(${name} ${source})
+        target_link_libraries(${name} pixmoor_core)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    endforeach()
+    return()
+endif()
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB PIXMOOR_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
+add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS})
+target_link_libraries(pixmoor_native_tests pixmoor_core GTest::gtest_main)
+target_compile_definitions(pixmoor_native_tests PRIVATE
+    PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+    PIXMOOR_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples")
+gtest_discover_tests(pixmoor_native_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS native)
+
+# The bundled samples must be what the generator writes today.
+add_test(NAME samples_are_current
+    COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:make_samples> -DSAMPLES=${CMAKE_SOURCE_DIR}/samples
+            -DOUT=${CMAKE_BINARY_DIR}/samples -P ${CMAKE_SOURCE_DIR}/cmake/check_samples.cmake)
+set_tests_properties(samples_are_current PROPERTIES LABELS native TIMEOUT 60)

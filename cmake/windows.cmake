@@ -1,0 +1,52 @@
+# Windows build (MinGW-w64 i686): Pixmoor.exe, the in-process tests that run
+# under Wine against the real main window, and the end-to-end tests that
+# drive Pixmoor.exe from outside.
+enable_testing()
+set(PIXMOOR_HOME_PAGE "https://pixmoor.example.org/" CACHE STRING "Address opened by Help > Home Page")
+set(PIXMOOR_SAMPLES_BUILD_DIR "" CACHE PATH "Samples and expected pictures written by the native make_samples")
+
+# Static runtime: the .exe needs no MinGW DLL beside it.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+set(PIXMOOR_WIN32_SOURCES
+    app/commands.cpp
+    app/main_window.cpp
+    app/window_proc.cpp
+    image/paint_win32.cpp
+    image/platform_win32.cpp
+    settings/file_types.cpp
+    settings/settings.cpp
+    tools/browse_directory.cpp
+    tools/slideshow.cpp)
+set(PIXMOOR_WIN32_LIBS comctl32 comdlg32 gdi32 shell32 user32 advapi32)
+
+add_library(pixmoor_app STATIC ${PIXMOOR_CORE_SOURCES} ${PIXMOOR_WIN32_SOURCES})
+target_compile_definitions(pixmoor_app PUBLIC PIXMOOR_HOME_PAGE="${PIXMOOR_HOME_PAGE}")
+target_link_libraries(pixmoor_app PUBLIC ${PIXMOOR_WIN32_LIBS})
+
+add_executable(Pixmoor WIN32 app/main.cpp res/pixmoor.rc)
+target_link_libraries(Pixmoor pixmoor_app)
+set_target_properties(Pixmoor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Tier 2: one Wine start per test program.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+file(GLOB PIXMOOR_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
+add_executable(pixmoor_wine_tests ${PIXMOOR_WINE_TESTS} res/pixmoor.rc)
+target_link_libraries(pixmoor_wine_tests pixmoor_app GTest::gtest)
+target_compile_definitions(pixmoor_wine_tests PRIVATE PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
+add_test(NAME wine_in_process COMMAND pixmoor_wine_tests)
+set_tests_properties(wine_in_process PROPERTIES LABELS wine TIMEOUT 300)
+
+# Tier 3: the shipped program driven from outside. probe.exe reads the
+# running window's state the way an accessibility tool would.
+add_executable(probe tests/e2e/probe.cpp)
+target_link_libraries(probe user32 comctl32)
+file(GLOB PIXMOOR_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.sh)
+foreach(script ${PIXMOOR_E2E_TESTS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME e2e_${name} COMMAND bash ${script})
+    set_tests_properties(e2e_${name} PROPERTIES LABELS e2e TIMEOUT 180
+        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
+endforeach()

@@ -1,0 +1,93 @@
+// The one shown picture: its DIB header, colour table and pixel memory, and
+// the conversions of Atari ST data that every decoder shares (colour words,
+// bit-planes, big-endian words), the window fit and the release of a picture.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "image/win_types.h"
+
+// Which ticker owns the animation timer.
+enum AnimationKind {
+    ANIMATION_NONE = 0,
+    ANIMATION_NEO_CYCLE = 1,
+    ANIMATION_NEO_ANIMATION = 2,
+    ANIMATION_ART_CYCLE = 3,
+    ANIMATION_TINY_CYCLE = 4,
+    ANIMATION_CYBER_SEQUENCE = 5,
+    ANIMATION_SPRITE_BANK = 6,
+};
+
+// The whole input file in one heap block; data is null while no decoder
+// holds it.
+struct FileBuffer {
+    uint8_t* data;
+    uint32_t length;
+};
+
+// Geometry of the ST screens, by bit-planes.
+enum {
+    ST_SCREEN_BYTES = 32000,
+    ST_LINE_BYTES = 160,
+    ST_HIGH_LINE_BYTES = 80,
+    ST_PALETTE_COLOURS = 16,
+};
+
+struct DisplayImage {
+    // header and palette together form the BITMAPINFO of every draw call,
+    // so palette must follow header directly.
+    BITMAPINFOHEADER header;
+    RGBQUAD palette[256];
+    HBITMAP bitmap;
+    uint8_t* bits;
+    FileBuffer fileBuffer;
+    int32_t hasBitmap;
+    int32_t stPlanes;
+    int32_t dataOffset;
+    int32_t packing;
+    AnimationKind animationKind;
+
+    int32_t isMediumRes;
+    unsigned animationTimer;
+    int32_t animationFrame;
+};
+
+extern DisplayImage displayImage;
+
+// Writes palette[index] from an ST colour word 0x0RGB: each 3-bit gun times
+// 36, so the levels run 0..252. Bits 3, 7 and 11-15 are ignored.
+void SetStPaletteEntry(int16_t index, uint16_t colourWord);
+
+// Converts a 32000-byte low-resolution screen (groups of four big-endian
+// plane words) into 32000 bytes of 4-bit pixels, left pixel in the high nibble.
+void PlanesToChunkyLow(uint8_t* bits, const uint8_t* screen);
+// Converts a 32000-byte medium-resolution screen (groups of two plane words)
+// into 64000 bytes of 4-bit pixels with colour numbers 0..3.
+void PlanesToChunkyMedium(uint8_t* bits, const uint8_t* screen);
+
+uint16_t SwapBytes16(uint16_t value);
+uint32_t SwapBytes32(uint32_t value);
+
+// Sizes the main window so that its client area shows width x height at the
+// current zoom above the status bar (height may be negative, as in the header).
+void FitWindowToImage(int32_t width, int32_t height);
+
+// Stops the running animation and releases the shown picture's DIB section,
+// timer and kept data. animationKind is left for the next decoder to set.
+void UnloadImage();
+
+// Decoder steps shared by every format.
+// Sets hasBitmap, stPlanes, dataOffset and packing (0), fills the header for
+// width x height pixels (the DIB is top-down) and creates the DIB section.
+// Returns 1 with displayImage.bits ready to fill. Returns 0 when no pixel
+// memory could be had: the file buffer is then released, the status bar says
+// so, and the decoder must return without writing pixels.
+int BeginDisplayImage(int32_t width, int32_t height, int bitCount, int stPlanes, int dataOffset);
+// Fits the window to the header and repaints it at once.
+void ShowDisplayImage();
+// Frees the file buffer and leaves it null.
+void ReleaseFileBuffer();
+
+// Number of bytes of pixel memory the current header describes.
+size_t DisplayImageSize();

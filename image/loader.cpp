@@ -1,0 +1,230 @@
+// The loader and its rule table. A file is read whole and checked first;
+// only when a rule has picked a decoder is the shown picture released and
+// the file handed over, so a refused file changes nothing on the screen.
+#include "image/loader.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/app_state.h"
+#include "formats/formats.h"
+#include "image/degas.h"
+#include "image/display_image.h"
+#include "image/platform.h"
+#include "res/resource.h"
+
+// What a rule does once its tests have been made.
+enum RuleStep {
+    STEP_NEXT,    // go on with the next rule
+    STEP_GOTO,    // go on at the rule named in the row
+    STEP_DECODE,  // call the row's decoder
+    STEP_FAIL,    // refuse the file
+};
+
+enum SizeTest { SIZE_ANY, SIZE_EQUAL, SIZE_ABOVE, SIZE_AT_MOST };
+
+struct Signature {
+    uint8_t length;
+    uint8_t bytes[4];
+};
+
+// A rule: a size test, then a name test (any of names occurs anywhere in the
+// lowercased path), then a signature test on the first bytes. A failed size
+// test passes on to the next rule; a failed name test does onNameMiss; a
+// failed signature refuses the file, with statusText if the row has one.
+// When all tests pass the rule does onMatch.
+struct LoadRule {
+    int number;
+    SizeTest sizeTest;
+    uint32_t size;
+    const char* names[4];
+    RuleStep onNameMiss;
+    int nameMissTarget;
+    Signature signatures[2];
+    const char* statusText;
+    RuleStep onMatch;
+    int matchTarget;
+    void (*decode)(int arg);  // null: the format is not built in
+    int decodeArg;
+    int (*accepts)(const uint8_t* bytes, uint32_t size);  // the format's own check, or null
+};
+
+static void CallDegas(int)
+{
+    DecodeDegas();
+}
+
+#define NO_NAMES {nullptr, nullptr, nullptr, nullptr}
+#define NO_SIGNATURE {{0, {0}}, {0, {0}}}
+#define SPECTRUM_SIGNATURE {{2, {'S', 'P'}}, {0, {0}}}
+
+// ORDER: the rules are tried top to bottom; numbers are the GOTO targets.
+static const LoadRule kLoadRules[] = {
+    {1, SIZE_ANY, 0, {".asb"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {2, SIZE_EQUAL, 32128, {".neo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {3, SIZE_ANY, 0, {".ani"}, STEP_NEXT, 0, {{4, {0xBA, 0xBE, 0xEB, 0xEA}}, {0, {0}}}, nullptr, STEP_DECODE, 0,
+     nullptr, 0, nullptr},
+    {4, SIZE_EQUAL, 32512, {".art"}, STEP_GOTO, 9, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {5, SIZE_EQUAL, 32034, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallDegas,
+     0, DegasResolutionKnown},
+    {6, SIZE_EQUAL, 32066, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0,
+     DegasResolutionKnown},
+    {7, SIZE_ABOVE, 32066, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_GOTO, 9, nullptr, 0, nullptr},
+    {8, SIZE_ANY, 0, {".pc1", ".pc2", ".pc3"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 1,
+     DegasResolutionKnown},
+    {9, SIZE_ANY, 0, {".tn1", ".tn2", ".tn3", ".tny"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr,
+     0, nullptr},
+    {10, SIZE_EQUAL, 32000, {".doo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {11, SIZE_AT_MOST, 51712, {".mac"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {12, SIZE_EQUAL, 32000, {".mur"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {13, SIZE_ANY, 0, {".seq"}, STEP_NEXT, 0, {{2, {0xFE, 0xDB}}, {2, {0xFE, 0xDC}}}, nullptr, STEP_DECODE, 0,
+     nullptr, 0, nullptr},
+    {14, SIZE_EQUAL, 51104, {".spu"}, STEP_FAIL, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {15, SIZE_ABOVE, 50014, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, nullptr, 0, nullptr},
+    {16, SIZE_ANY, 0, {".spc"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a compressed Spectrum 512 image", STEP_DECODE,
+     0, nullptr, 0, nullptr},
+    {17, SIZE_ANY, 0, {".sps"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a smooshed Spectrum 512 image", STEP_DECODE, 0,
+     nullptr, 1, nullptr},
+    {18, SIZE_ANY, 0, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, nullptr, 0, nullptr},
+};
+enum { LOAD_RULE_COUNT = sizeof kLoadRules / sizeof kLoadRules[0] };
+static_assert(LOAD_RULE_COUNT == 18, "the loader has 18 rules");
+
+static int SizeMatches(const LoadRule& rule, uint32_t size)
+{
+    switch (rule.sizeTest) {
+    case SIZE_EQUAL: return size == rule.size;
+    case SIZE_ABOVE: return size > rule.size;
+    case SIZE_AT_MOST: return size <= rule.size;
+    default: return 1;
+    }
+}
+
+static int NameMatches(const LoadRule& rule, const char* lowerPath)
+{
+    if (!rule.names[0]) return 1;
+    for (const char* name : rule.names)
+        if (name && strstr(lowerPath, name)) return 1;
+    return 0;
+}
+
+static int SignatureMatches(const LoadRule& rule, const uint8_t* bytes, uint32_t size)
+{
+    if (rule.signatures[0].length == 0) return 1;
+    for (const Signature& sig : rule.signatures) {
+        if (sig.length == 0 || size < sig.length) continue;
+        if (memcmp(bytes, sig.bytes, sig.length) == 0) return 1;
+    }
+    return 0;
+}
+
+static int RuleIndex(int number)
+{
+    for (int i = 0; i < LOAD_RULE_COUNT; i++)
+        if (kLoadRules[i].number == number) return i;
+    return LOAD_RULE_COUNT;
+}
+
+LoadChoice ChooseLoadRule(const char* lowerPath, const uint8_t* bytes, uint32_t size)
+{
+    LoadChoice refused = {0, 0, nullptr, 0, nullptr};
+    int i = 0;
+    while (i < LOAD_RULE_COUNT) {
+        const LoadRule& rule = kLoadRules[i];
+        if (!SizeMatches(rule, size)) {
+            i++;
+            continue;
+        }
+        RuleStep step = rule.onMatch;
+        int target = rule.matchTarget;
+        if (!NameMatches(rule, lowerPath)) {
+            step = rule.onNameMiss;
+            target = rule.nameMissTarget;
+        } else if (!SignatureMatches(rule, bytes, size)) {
+            refused.rule = rule.number;
+            refused.statusText = rule.statusText;
+            return refused;
+        }
+        switch (step) {
+        case STEP_NEXT: i++; break;
+        case STEP_GOTO: i = RuleIndex(target); break;
+        case STEP_FAIL: refused.rule = rule.number; return refused;
+        case STEP_DECODE: {
+            refused.rule = rule.number;
+            refused.picksDecoder = 1;
+            if (!rule.decode) return refused;
+            if (rule.accepts && !rule.accepts(bytes, size)) return refused;
+            LoadChoice choice = {rule.number, 1, rule.decode, rule.decodeArg, nullptr};
+            return choice;
+        }
+        }
+    }
+    return refused;
+}
+
+// Reads the whole file into a new block. Returns 1 with *data (to be freed)
+// and *size; 0 when the file cannot be opened, has no room, or reads short.
+static int ReadWholeFile(const char* path, uint8_t** data, uint32_t* size)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file) return 0;
+    int ok = 0;
+    uint8_t* block = nullptr;
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+    if (length >= 0 && (unsigned long)length <= 0xFFFFFFFFul && fseek(file, 0, SEEK_SET) == 0) {
+        // One byte more than the file: an empty file still gets a block.
+        block = (uint8_t*)malloc((size_t)length + 1);
+        if (block && fread(block, 1, (size_t)length, file) == (size_t)length) ok = 1;
+    }
+    fclose(file);
+    if (!ok) {
+        free(block);
+        return 0;
+    }
+    *data = block;
+    *size = (uint32_t)length;
+    return 1;
+}
+
+static void Lowercase(char* text)
+{
+    for (; *text; text++)
+        if (*text >= 'A' && *text <= 'Z') *text = (char)(*text - 'A' + 'a');
+}
+
+int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size)
+{
+    LoadChoice choice = ChooseLoadRule(lowerPath, data, size);
+    if (!choice.decode) {
+        if (choice.statusText) SetStatusText(choice.statusText);
+        free(data);
+        return 0;
+    }
+    UnloadImage();
+    displayImage.fileBuffer.data = data;
+    displayImage.fileBuffer.length = size;
+    displayImage.isMediumRes = 0;
+    choice.decode(choice.decodeArg);
+    PlatformEnableMenuItem(IDM_ASPECT, displayImage.isMediumRes == 1);
+    return 1;
+}
+
+int LoadImageFile(char* path)
+{
+    if (!path) return 0;
+    size_t length = strlen(path);
+    // A path that currentPath cannot hold whole is refused rather than cut
+    // into the name of some other file.
+    if (length >= sizeof appState.currentPath) return 0;
+    memcpy(appState.currentPath, path, length + 1);
+    Lowercase(path);
+
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    // The unchanged path is opened: the same file on Windows, and the right
+    // one on file systems that tell case apart.
+    if (!ReadWholeFile(appState.currentPath, &data, &size)) return 0;
+    return LoadImageData(path, data, size);
+}

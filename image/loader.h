@@ -1,0 +1,31 @@
+// The one door for every picture: reads the whole file, picks a decoder by
+// the file's name, size and first bytes, releases the shown picture and
+// hands the file to the decoder.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Loads the file at path. path is lowercased in place. Returns 1 when a
+// decoder was called, 0 when the file was not shown (the shown picture, its
+// animation and menu states then stay as they were).
+int LoadImageFile(char* path);
+
+// The loader after the file has been read: takes ownership of data, a heap
+// block (malloc) of size bytes, and decodes it or frees it. lowerPath is the
+// lowercased path the rules test. Returns as LoadImageFile.
+int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size);
+
+// The loader's choice for a file: the rule that picked a decoder.
+struct LoadChoice {
+    int rule;                // number of the deciding rule
+    int picksDecoder;        // 1: the rule chose its format's decoder
+    void (*decode)(int);     // null: the file is refused
+    int decodeArg;
+    const char* statusText;  // shown when the file is refused, or null
+};
+
+// Walks the rule table for the lowercased path lowerPath and the whole file
+// bytes[0..size). A rule whose format is not built in, or whose file the
+// format's check refuses, refuses the file like no rule at all.
+LoadChoice ChooseLoadRule(const char* lowerPath, const uint8_t* bytes, uint32_t size);

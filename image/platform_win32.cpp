@@ -1,0 +1,81 @@
+// The window seam on Win32: the real DIB section, window, timer, menu and
+// status-bar calls on the main window.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/app_state.h"
+#include "image/display_image.h"
+#include "image/platform.h"
+
+int PlatformCreateDibSection()
+{
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, (const BITMAPINFO*)&displayImage.header, DIB_RGB_COLORS, &bits,
+                                      nullptr, 0);
+    displayImage.bitmap = bitmap;
+    displayImage.bits = bitmap ? (uint8_t*)bits : nullptr;
+    return bitmap && bits;
+}
+
+void PlatformDeleteDibSection()
+{
+    DeleteObject(displayImage.bitmap);
+}
+
+static int Height(const RECT& r)
+{
+    return r.bottom - r.top;
+}
+
+static int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+void PlatformGetWindowFrame(WindowFrame* frame)
+{
+    RECT outer = {0, 0, 0, 0}, client = {0, 0, 0, 0}, status = {0, 0, 0, 0};
+    GetWindowRect(appState.mainWindow, &outer);
+    GetClientRect(appState.mainWindow, &client);
+    if (appState.statusBar) GetWindowRect(appState.statusBar, &status);
+    frame->outerWidth = Width(outer);
+    frame->outerHeight = Height(outer);
+    frame->clientWidth = Width(client);
+    frame->clientHeight = Height(client);
+    frame->statusHeight = Height(status);
+}
+
+void PlatformSetWindowSize(int outerWidth, int outerHeight)
+{
+    SetWindowPos(appState.mainWindow, nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void PlatformRedrawNow()
+{
+    RedrawWindow(appState.mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+unsigned PlatformSetTimer(unsigned id, unsigned periodMs)
+{
+    return (unsigned)SetTimer(appState.mainWindow, id, periodMs, nullptr);
+}
+
+void PlatformKillTimer(unsigned id)
+{
+    KillTimer(appState.mainWindow, id);
+}
+
+void PlatformEnableMenuItem(int commandId, int enabled)
+{
+    EnableMenuItem(GetMenu(appState.mainWindow), commandId, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void PlatformCheckMenuItem(int commandId, int checked)
+{
+    CheckMenuItem(GetMenu(appState.mainWindow), commandId, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void SetStatusText(const char* text)
+{
+    SendMessageA(appState.statusBar, SB_SETTEXTA, 0, (LPARAM)text);
+}

@@ -1,0 +1,118 @@
+// The sweep over real ST files: every file either shows or is refused, and
+// so does every truncation of the files of the kinds that are shown. Runs
+// only where the corpus folder is present.
+#include <dirent.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+
+#include "image/loader.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+// What the files of each corpus folder must do. "show": every file is
+// shown. "refuse": every file is refused (its format is not built in).
+// "survive": each may show or be refused (odd files).
+const std::map<std::string, std::string> kFolderExpectations = {
+    {"degas", "show"},   {"degas_elite", "refuse"}, {"degas_elite_packed", "refuse"},
+    {"neo", "refuse"},   {"tiny", "refuse"},        {"art", "refuse"},
+    {"doo", "refuse"},   {"mac", "refuse"},         {"seq", "refuse"},
+    {"spu", "refuse"},   {"spc", "refuse"},         {"sps", "refuse"},
+    {"asb", "refuse"},   {"odd", "survive"},
+};
+
+std::vector<std::string> ListFiles(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        struct stat st;
+        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    Bytes bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
+    fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+class CorpusSweep : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        struct stat st;
+        if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent: sweep skipped";
+    }
+};
+
+TEST_F(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
+{
+    for (const auto& folder : kFolderExpectations) {
+        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder.first;
+        for (const std::string& name : ListFiles(dir)) {
+            std::string path = dir + "/" + name;
+            int shown = LoadImageFile(&path[0]);
+            if (folder.second != "survive") {
+                EXPECT_EQ(shown, folder.second == "show" ? 1 : 0) << path;
+            }
+            if (shown) {
+                EXPECT_NE(displayImage.bits, nullptr) << path;
+            }
+            if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
+                EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
+            }
+        }
+    }
+}
+
+TEST_F(CorpusSweep, EveryTruncationOfEveryShownFileIsHandled)
+{
+    for (const auto& folder : kFolderExpectations) {
+        if (folder.second != "show") continue;
+        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder.first;
+        for (const std::string& name : ListFiles(dir)) {
+            Bytes whole = ReadFile(dir + "/" + name);
+            for (size_t length = 0; length < whole.size(); length++) {
+                Bytes cut(whole.begin(), whole.begin() + length);
+                // Loads must not crash or read past the end (ASan watches);
+                // what shows is the format's matter.
+                LoadBytes(name, cut);
+            }
+        }
+    }
+    SUCCEED();
+}
+
+TEST_F(CorpusSweep, DegasFilesShowTheirOwnPaletteAndSize)
+{
+    std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/degas";
+    for (const std::string& name : ListFiles(dir)) {
+        Bytes file = ReadFile(dir + "/" + name);
+        ASSERT_EQ(file.size(), 32034u) << name;
+        ASSERT_EQ(LoadBytes(name, file), 1) << name;
+        int resolution = file[1] & 3;
+        EXPECT_EQ(DisplayWidth(), resolution == 0 ? 320 : 640) << name;
+        EXPECT_EQ(DisplayHeight(), resolution == 2 ? 400 : 200) << name;
+        for (int i = 0; i < 16; i++) {
+            unsigned word = (file[2 + 2 * i] << 8) | file[3 + 2 * i];
+            EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(word >> 8)) << name << " colour " << i;
+        }
+    }
+}

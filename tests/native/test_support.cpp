@@ -1,0 +1,135 @@
+#include "tests/native/test_support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "image/loader.h"
+
+void CoreTest::SetUp()
+{
+    ResetHostWindow();
+    memset(&appState, 0, sizeof appState);
+    SetDefaultSettings();
+    appState.cyclingAllowed = 1;
+    appState.runCount = 1;
+}
+
+void CoreTest::TearDown()
+{
+    UnloadImage();
+    ReleaseFileBuffer();
+    ResetHostWindow();
+    if (!tempDir_.empty()) {
+        std::string command = "rm -rf '" + tempDir_ + "'";
+        if (system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << tempDir_;
+    }
+}
+
+std::string CoreTest::TempDir()
+{
+    if (tempDir_.empty()) {
+        char pattern[] = "/tmp/pixmoor_test_XXXXXX";
+        char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        tempDir_ = made ? made : "/tmp";
+    }
+    return tempDir_;
+}
+
+std::string CoreTest::WriteTempFile(const std::string& name, const Bytes& bytes)
+{
+    std::string path = TempDir() + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        if (!bytes.empty()) {
+            EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        }
+        fclose(f);
+    }
+    return path;
+}
+
+void PutWordBE(Bytes& out, unsigned word)
+{
+    out.push_back((uint8_t)(word >> 8));
+    out.push_back((uint8_t)word);
+}
+
+Bytes MakeStScreen(int planes, int (*pixel)(int x, int y))
+{
+    Bytes out;
+    int width = planes == 4 ? 320 : 640, height = planes == 1 ? 400 : 200;
+    for (int y = 0; y < height; y++)
+        for (int gx = 0; gx < width; gx += 16)
+            for (int p = 0; p < planes; p++) {
+                unsigned word = 0;
+                for (int k = 0; k < 16; k++)
+                    if ((pixel(gx + k, y) >> p) & 1) word |= 0x8000u >> k;
+                PutWordBE(out, word);
+            }
+    return out;
+}
+
+Bytes MakeDegasFile(int resolution, const uint16_t palette[16], int (*pixel)(int x, int y))
+{
+    Bytes out;
+    PutWordBE(out, resolution);
+    for (int i = 0; i < 16; i++) PutWordBE(out, palette[i]);
+    Bytes screen = MakeStScreen(resolution == 0 ? 4 : resolution == 1 ? 2 : 1, pixel);
+    out.insert(out.end(), screen.begin(), screen.end());
+    return out;
+}
+
+int LoadBytes(const std::string& name, const Bytes& bytes)
+{
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    uint8_t* data = (uint8_t*)malloc(bytes.size() + 1);
+    if (!bytes.empty()) memcpy(data, bytes.data(), bytes.size());
+    return LoadImageData(lower.c_str(), data, (uint32_t)bytes.size());
+}
+
+int DisplayWidth()
+{
+    return displayImage.header.biWidth;
+}
+
+int DisplayHeight()
+{
+    return displayImage.header.biHeight < 0 ? -displayImage.header.biHeight : displayImage.header.biHeight;
+}
+
+static size_t RowBytes()
+{
+    return (((size_t)displayImage.header.biWidth * displayImage.header.biBitCount + 31) / 32) * 4;
+}
+
+int DisplayPixel(int x, int y)
+{
+    const uint8_t* row = displayImage.bits + RowBytes() * y;
+    switch (displayImage.header.biBitCount) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return (x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4;
+    default: ADD_FAILURE() << "not a palette image"; return -1;
+    }
+}
+
+void DisplayRgb(int x, int y, uint8_t rgb[3])
+{
+    if (displayImage.header.biBitCount == 24) {
+        const uint8_t* p = displayImage.bits + RowBytes() * y + 3 * x;
+        rgb[0] = p[2], rgb[1] = p[1], rgb[2] = p[0];
+        return;
+    }
+    const RGBQUAD& q = displayImage.palette[DisplayPixel(x, y)];
+    rgb[0] = q.rgbRed, rgb[1] = q.rgbGreen, rgb[2] = q.rgbBlue;
+}
+
+uint8_t StLevel(unsigned gun)
+{
+    return (uint8_t)((gun & 7) * 36);
+}

@@ -1,0 +1,54 @@
+// Shared fixtures of the native core tests: a clean display image and host
+// window for every test, ST files built from drawn pixels, temporary files,
+// and readers of the display image.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "image/display_image.h"
+#include "image/platform_host.h"
+
+typedef std::vector<uint8_t> Bytes;
+
+// Resets AppState to the start-up defaults and the host window to its
+// default size before each test, and frees what a test left behind.
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A fresh folder for this test's files.
+    std::string TempDir();
+    // Writes bytes to TempDir()/name and returns the path.
+    std::string WriteTempFile(const std::string& name, const Bytes& bytes);
+
+private:
+    std::string tempDir_;
+};
+
+// An ST screen drawn by a function of (x, y) giving colour numbers:
+// 16-pixel groups of big-endian plane words (planes 4 or 2), or for one
+// plane a bitmap with the leftmost pixel in bit 7.
+Bytes MakeStScreen(int planes, int (*pixel)(int x, int y));
+// A 32034-byte Degas file: resolution word, palette, screen.
+Bytes MakeDegasFile(int resolution, const uint16_t palette[16], int (*pixel)(int x, int y));
+void PutWordBE(Bytes& out, unsigned word);
+
+// Loads bytes as if read from a file of that name (the name is lowercased
+// as the loader does). Returns the loader's result.
+int LoadBytes(const std::string& name, const Bytes& bytes);
+
+// The colour number of pixel (x, y) of a 1- or 4-bit display image.
+int DisplayPixel(int x, int y);
+// Red, green and blue of pixel (x, y) as shown: through the palette for
+// 1- and 4-bit images, straight from the pixel for 24-bit ones.
+void DisplayRgb(int x, int y, uint8_t rgb[3]);
+// ST colour word to one gun level as the ST showed it (0..252).
+uint8_t StLevel(unsigned gun);
+// Pixel width and height of the display image.
+int DisplayWidth();
+int DisplayHeight();
