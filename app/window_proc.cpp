@@ -10,6 +10,7 @@
 #include "image/display_image.h"
 #include "image/loader.h"
 #include "image/paint.h"
+#include "res/resource.h"
 #include "tools/browse_directory.h"
 #include "tools/slideshow.h"
 

@@ -52,7 +52,64 @@ Bytes ReadFile(const std::string& path)
 
 }  // namespace
 
-class CorpusSweep : public CoreTest {
+class CorpusSweep : public CoreTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override
+    {
+        CoreTest::SetUp();
+        struct stat st;
+        if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent: sweep skipped";
+    }
+    std::string Folder() const { return std::string(PIXMOOR_CORPUS_DIR) + "/" + GetParam(); }
+    const std::string& Expectation() const { return kFolderExpectations.at(GetParam()); }
+};
+
+TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
+{
+    for (const std::string& name : ListFiles(Folder())) {
+        std::string path = Folder() + "/" + name;
+        int shown = LoadImageFile(&path[0]);
+        if (Expectation() != "survive") {
+            EXPECT_EQ(shown, Expectation() == "show" ? 1 : 0) << path;
+        }
+        if (shown) {
+            EXPECT_NE(displayImage.bits, nullptr) << path;
+        }
+        if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
+            EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
+        }
+    }
+}
+
+// Every file of the folder cut to every shorter length goes through the
+// loader: it must not crash or read past the end (ASan and UBSan watch);
+// whether a cut file shows is its format's matter.
+TEST_P(CorpusSweep, EveryTruncationIsHandled)
+{
+    if (Expectation() == "refuse") GTEST_SKIP() << GetParam() << ": format not built in";
+    std::vector<std::string> names = ListFiles(Folder());
+    ASSERT_FALSE(names.empty()) << Folder();
+    for (const std::string& name : names) {
+        Bytes whole = ReadFile(Folder() + "/" + name);
+        std::string lower = name;
+        for (char& c : lower) c = (char)tolower((unsigned char)c);
+        for (size_t length = 0; length < whole.size(); length++) {
+            // A cut file that the rules refuse never reaches a decoder; only
+            // those that do are copied into a block of their own length.
+            if (!ChooseLoadRule(lower.c_str(), whole.data(), (uint32_t)length).decode) continue;
+            LoadBytes(name, Bytes(whole.begin(), whole.begin() + length));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CorpusSweep, ::testing::ValuesIn([] {
+                             std::vector<std::string> folders;
+                             for (const auto& row : kFolderExpectations) folders.push_back(row.first);
+                             return folders;
+                         }()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+class CorpusDegas : public CoreTest {
 protected:
     void SetUp() override
     {
@@ -62,45 +119,7 @@ protected:
     }
 };
 
-TEST_F(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
-{
-    for (const auto& folder : kFolderExpectations) {
-        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder.first;
-        for (const std::string& name : ListFiles(dir)) {
-            std::string path = dir + "/" + name;
-            int shown = LoadImageFile(&path[0]);
-            if (folder.second != "survive") {
-                EXPECT_EQ(shown, folder.second == "show" ? 1 : 0) << path;
-            }
-            if (shown) {
-                EXPECT_NE(displayImage.bits, nullptr) << path;
-            }
-            if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
-                EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
-            }
-        }
-    }
-}
-
-TEST_F(CorpusSweep, EveryTruncationOfEveryShownFileIsHandled)
-{
-    for (const auto& folder : kFolderExpectations) {
-        if (folder.second != "show") continue;
-        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder.first;
-        for (const std::string& name : ListFiles(dir)) {
-            Bytes whole = ReadFile(dir + "/" + name);
-            for (size_t length = 0; length < whole.size(); length++) {
-                Bytes cut(whole.begin(), whole.begin() + length);
-                // Loads must not crash or read past the end (ASan watches);
-                // what shows is the format's matter.
-                LoadBytes(name, cut);
-            }
-        }
-    }
-    SUCCEED();
-}
-
-TEST_F(CorpusSweep, DegasFilesShowTheirOwnPaletteAndSize)
+TEST_F(CorpusDegas, FilesShowTheirOwnPaletteAndSize)
 {
     std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/degas";
     for (const std::string& name : ListFiles(dir)) {

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what building and testing Pixmoor needs on a Debian or Ubuntu
+# machine: the native toolchain with GoogleTest, the MinGW-w64 cross
+# compiler, Wine (with its 32-bit part) and a virtual X display with the
+# tools the end-to-end tests drive it with. Quiet when all is there.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest
+          g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine
+          xvfb xauth xdotool x11-utils imagemagick netpbm)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q >/dev/null
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,76 @@
+// probe.exe: looks at a running Pixmoor from another process, the way an
+// accessibility tool would, for the end-to-end tests.
+//   probe wait SECONDS   waits until the main window and its status bar exist
+//   probe state          prints the window's geometry and status text
+//   probe close          asks the window to close (WM_CLOSE)
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static HWND FindPixmoor()
+{
+    return FindWindowA("KelmoraWndClass", nullptr);
+}
+
+static HWND FindStatusBar(HWND window)
+{
+    return window ? GetDlgItem(window, 3000) : nullptr;
+}
+
+static int Wait(int seconds)
+{
+    for (int i = 0; i < seconds * 10; i++) {
+        HWND window = FindPixmoor();
+        if (window && FindStatusBar(window) && IsWindowVisible(window)) return 0;
+        Sleep(100);
+    }
+    fprintf(stderr, "probe: no Pixmoor window after %d s\n", seconds);
+    return 1;
+}
+
+static int State()
+{
+    HWND window = FindPixmoor();
+    if (!window) {
+        fprintf(stderr, "probe: no Pixmoor window\n");
+        return 1;
+    }
+    RECT outer, client, status = {0, 0, 0, 0};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    HWND bar = FindStatusBar(window);
+    char text[512] = "";
+    if (bar) {
+        GetWindowRect(bar, &status);
+        SendMessageA(bar, WM_GETTEXT, sizeof text, (LPARAM)text);
+    }
+    char title[256] = "";
+    GetWindowTextA(window, title, sizeof title);
+    printf("title=%s\n", title);
+    printf("outer=%ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top);
+    printf("client=%ld %ld\n", client.right, client.bottom);
+    printf("origin=%ld %ld\n", origin.x, origin.y);
+    printf("status_height=%ld\n", status.bottom - status.top);
+    printf("status=%s\n", text);
+    LONG style = GetWindowLongA(window, GWL_STYLE);
+    printf("style=%08lx\n", (unsigned long)style);
+    fflush(stdout);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && strcmp(argv[1], "wait") == 0) return Wait(argc >= 3 ? atoi(argv[2]) : 20);
+    if (argc >= 2 && strcmp(argv[1], "state") == 0) return State();
+    if (argc >= 2 && strcmp(argv[1], "close") == 0) {
+        HWND window = FindPixmoor();
+        if (!window) return 1;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    fprintf(stderr, "usage: probe wait SECONDS | state | close\n");
+    return 2;
+}
