@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "formats/formats.h"
+#include "formats/spectrum.h"
 #include "image/degas.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -55,6 +56,16 @@ static void CallDegas(int)
     DecodeDegas();
 }
 
+static void CallSpectrumUncompressed(int)
+{
+    DecodeSpectrumUncompressed();
+}
+
+static void CallSpectrumPacked(int smooshed)
+{
+    DecodeSpectrumPacked(smooshed);
+}
+
 #define NO_NAMES {nullptr, nullptr, nullptr, nullptr}
 #define NO_SIGNATURE {{0, {0}}, {0, {0}}}
 #define SPECTRUM_SIGNATURE {{2, {'S', 'P'}}, {0, {0}}}
@@ -80,12 +91,13 @@ static const LoadRule kLoadRules[] = {
     {12, SIZE_EQUAL, 32000, {".mur"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
     {13, SIZE_ANY, 0, {".seq"}, STEP_NEXT, 0, {{2, {0xFE, 0xDB}}, {2, {0xFE, 0xDC}}}, nullptr, STEP_DECODE, 0,
      nullptr, 0, nullptr},
-    {14, SIZE_EQUAL, 51104, {".spu"}, STEP_FAIL, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {14, SIZE_EQUAL, 51104, {".spu"}, STEP_FAIL, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallSpectrumUncompressed,
+     0, nullptr},
     {15, SIZE_ABOVE, 50014, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, nullptr, 0, nullptr},
     {16, SIZE_ANY, 0, {".spc"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a compressed Spectrum 512 image", STEP_DECODE,
-     0, nullptr, 0, nullptr},
+     0, CallSpectrumPacked, 0, SpectrumCompressedFits},
     {17, SIZE_ANY, 0, {".sps"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a smooshed Spectrum 512 image", STEP_DECODE, 0,
-     nullptr, 1, nullptr},
+     CallSpectrumPacked, 1, SpectrumSmooshedFits},
     {18, SIZE_ANY, 0, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, nullptr, 0, nullptr},
 };
 enum { LOAD_RULE_COUNT = sizeof kLoadRules / sizeof kLoadRules[0] };

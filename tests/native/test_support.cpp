@@ -52,37 +52,6 @@ std::string CoreTest::WriteTempFile(const std::string& name, const Bytes& bytes)
     return path;
 }
 
-void PutWordBE(Bytes& out, unsigned word)
-{
-    out.push_back((uint8_t)(word >> 8));
-    out.push_back((uint8_t)word);
-}
-
-Bytes MakeStScreen(int planes, int (*pixel)(int x, int y))
-{
-    Bytes out;
-    int width = planes == 4 ? 320 : 640, height = planes == 1 ? 400 : 200;
-    for (int y = 0; y < height; y++)
-        for (int gx = 0; gx < width; gx += 16)
-            for (int p = 0; p < planes; p++) {
-                unsigned word = 0;
-                for (int k = 0; k < 16; k++)
-                    if ((pixel(gx + k, y) >> p) & 1) word |= 0x8000u >> k;
-                PutWordBE(out, word);
-            }
-    return out;
-}
-
-Bytes MakeDegasFile(int resolution, const uint16_t palette[16], int (*pixel)(int x, int y))
-{
-    Bytes out;
-    PutWordBE(out, resolution);
-    for (int i = 0; i < 16; i++) PutWordBE(out, palette[i]);
-    Bytes screen = MakeStScreen(resolution == 0 ? 4 : resolution == 1 ? 2 : 1, pixel);
-    out.insert(out.end(), screen.begin(), screen.end());
-    return out;
-}
-
 int LoadBytes(const std::string& name, const Bytes& bytes)
 {
     std::string lower = name;

@@ -12,8 +12,7 @@
 #include "app/app_state.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"
-
-typedef std::vector<uint8_t> Bytes;
+#include "tests/fixtures/st_files.h"
 
 // Resets AppState to the start-up defaults and the host window to its
 // default size before each test, and frees what a test left behind.
@@ -29,14 +28,6 @@ protected:
 private:
     std::string tempDir_;
 };
-
-// An ST screen drawn by a function of (x, y) giving colour numbers:
-// 16-pixel groups of big-endian plane words (planes 4 or 2), or for one
-// plane a bitmap with the leftmost pixel in bit 7.
-Bytes MakeStScreen(int planes, int (*pixel)(int x, int y));
-// A 32034-byte Degas file: resolution word, palette, screen.
-Bytes MakeDegasFile(int resolution, const uint16_t palette[16], int (*pixel)(int x, int y));
-void PutWordBE(Bytes& out, unsigned word);
 
 // Loads bytes as if read from a file of that name (the name is lowercased
 // as the loader does). Returns the loader's result.

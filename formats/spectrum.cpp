@@ -1,0 +1,330 @@
+// Spectrum 512 pictures, 320 x 200, three palettes of 16 colours per line:
+//   .spu  51104 bytes: line 0 (unused), lines 1-199 as an ST low-resolution
+//         screen, then 199 sets of 48 colour words
+//   .spc  "SP", spare word, L1, L2; L1 bytes of runs plane by plane, then
+//         for every palette a mask word and the colour words it names
+//   .sps  "SP", spare word, L1, L2; L1 bytes of runs in plane or column
+//         order, then L2 bytes of a colour bit stream (flags, 9-bit colours)
+#include "formats/spectrum.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "formats/formats.h"
+#include "image/display_image.h"
+#include "image/platform.h"
+
+SpectrumColour SpectrumColourTable[SPECTRUM_LINES][SPECTRUM_SET_COLOURS];
+
+enum {
+    SPECTRUM_WIDTH = 320,
+    SPECTRUM_HEIGHT = 200,
+    SPECTRUM_ROW_BYTES = 960,
+    SPECTRUM_GROUPS = 20,        // 16-pixel groups per line
+    SPECTRUM_PLANE_WORDS = 3980, // one plane of lines 1-199
+    SPECTRUM_COLOURS_PER_PALETTE = 16,
+};
+
+// A region of the file by 64-bit offset and length, cut to what it holds.
+static ByteReader FileRegion(const ByteReader& file, uint64_t offset, uint64_t length)
+{
+    if (offset > file.length) offset = file.length;
+    if (length > file.length - offset) length = file.length - offset;
+    return SubReader(file, (size_t)offset, (size_t)length);
+}
+
+// Reads L1 and L2 of a packed header. Returns 1 when the header is whole.
+static int ReadPackedLengths(const ByteReader& file, uint32_t* screenLength, uint32_t* colourLength)
+{
+    ByteReader header = FileRegion(file, 0, SPECTRUM_PACKED_OFFSET);
+    Skip(&header, 4);
+    *screenLength = Get32BE(&header);
+    *colourLength = Get32BE(&header);
+    return !header.overrun;
+}
+
+static int PackedFits(const uint8_t* bytes, uint32_t size, int smooshed)
+{
+    uint32_t screenLength, colourLength;
+    if (!ReadPackedLengths(MakeReader(bytes, size), &screenLength, &colourLength)) return 0;
+    // A smooshed file names its screen order in the last colour byte.
+    if (smooshed && colourLength == 0) return 0;
+    return (uint64_t)SPECTRUM_PACKED_OFFSET + screenLength + colourLength <= size;
+}
+
+int SpectrumCompressedFits(const uint8_t* bytes, uint32_t size)
+{
+    return PackedFits(bytes, size, 0);
+}
+
+int SpectrumSmooshedFits(const uint8_t* bytes, uint32_t size)
+{
+    return PackedFits(bytes, size, 1);
+}
+
+static void PutWordBE(uint8_t* out, uint16_t word)
+{
+    out[0] = (uint8_t)(word >> 8);
+    out[1] = (uint8_t)word;
+}
+
+// The colour word of palette set line (0-198), palette, colour in a layout.
+static uint8_t* SetColour(uint8_t* layout, int line, int palette, int colour)
+{
+    return layout + SPECTRUM_PALETTE_OFFSET + SPECTRUM_SET_BYTES * line + 32 * palette + 2 * colour;
+}
+
+// One plane of a compressed screen: its bytes land at 0, 1, 8, 9, 16, ...
+// from the plane's first word, until k reaches the end of the screen.
+struct PlaneCursor {
+    uint8_t* base;
+    size_t k;
+};
+
+static void PutPlaneByte(PlaneCursor* plane, uint8_t byte)
+{
+    if (plane->k >= SPECTRUM_SCREEN_BYTES) return;  // the rest of a run is dropped
+    plane->base[plane->k] = byte;
+    plane->k += (plane->k & 1) ? 7 : 1;
+}
+
+int UnpackSpectrumCompressed(const ByteReader& file, uint8_t* layout)
+{
+    uint32_t screenLength, colourLength;
+    int whole = ReadPackedLengths(file, &screenLength, &colourLength);
+    ByteReader runs = FileRegion(file, SPECTRUM_PACKED_OFFSET, screenLength);
+    for (int p = 0; p < 4; p++) {
+        PlaneCursor plane = {layout + SPECTRUM_SCREEN_OFFSET + 2 * p, 0};
+        while (plane.k < SPECTRUM_SCREEN_BYTES) {
+            if (AtEnd(&runs)) {
+                whole = 0;
+                break;
+            }
+            int control = (int8_t)Get8(&runs);
+            if (control >= 0) {
+                for (int n = 0; n <= control; n++) PutPlaneByte(&plane, Get8(&runs));
+            } else {
+                uint8_t byte = Get8(&runs);
+                for (int n = 0; n < 2 - control; n++) PutPlaneByte(&plane, byte);
+            }
+        }
+    }
+
+    // The colour data runs from the end of the screen data; L2 is not needed.
+    ByteReader colours = FileRegion(file, (uint64_t)SPECTRUM_PACKED_OFFSET + screenLength, UINT64_MAX);
+    for (int line = 0; line < SPECTRUM_LINES && !colours.overrun; line++)
+        for (int palette = 0; palette < 3; palette++) {
+            uint16_t mask = Get16BE(&colours);
+            // Colours 0 and 15 are always black: mask bits 0 and 15 mean nothing.
+            for (int c = 1; c <= 14; c++)
+                if ((mask >> c) & 1) PutWordBE(SetColour(layout, line, palette, c), Get16BE(&colours));
+        }
+    return whole && !runs.overrun && !colours.overrun;
+}
+
+// The colour bit stream of a smooshed file, most significant bit first.
+struct BitStream {
+    ByteReader* bytes;
+    unsigned current;
+    int left;
+};
+
+static unsigned GetBits(BitStream* stream, int count)
+{
+    unsigned value = 0;
+    while (count--) {
+        if (stream->left == 0) {
+            stream->current = Get8(stream->bytes);
+            stream->left = 8;
+        }
+        stream->left--;
+        value = (value << 1) | ((stream->current >> stream->left) & 1);
+    }
+    return value;
+}
+
+// Places the 31840 unpacked bytes of a smooshed screen into the layout.
+static void ArrangeSmooshedScreen(const uint8_t* sequence, uint8_t* screen, int planeOrder)
+{
+    if (planeOrder) {
+        // Four planes one after another, each in screen order.
+        for (int p = 0; p < 4; p++)
+            for (int n = 0; n < SPECTRUM_PLANE_WORDS; n++) {
+                const uint8_t* word = sequence + 2 * (SPECTRUM_PLANE_WORDS * p + n);
+                screen[8 * n + 2 * p] = word[0];
+                screen[8 * n + 2 * p + 1] = word[1];
+            }
+        return;
+    }
+    // Column order: each plane's 16-pixel columns, high bytes of a column
+    // top to bottom, then its low bytes.
+    size_t i = 0;
+    for (int p = 0; p < 4; p++)
+        for (int w = 0; w < SPECTRUM_GROUPS; w++)
+            for (int b = 0; b < 2; b++)
+                for (int n = 0; n < SPECTRUM_LINES; n++)
+                    screen[ST_LINE_BYTES * n + 8 * w + 2 * p + b] = sequence[i++];
+}
+
+int UnpackSpectrumSmooshed(const ByteReader& file, uint8_t* layout)
+{
+    uint32_t screenLength, colourLength;
+    int whole = ReadPackedLengths(file, &screenLength, &colourLength);
+    ByteReader runs = FileRegion(file, SPECTRUM_PACKED_OFFSET, screenLength);
+    ByteReader colours = FileRegion(file, (uint64_t)SPECTRUM_PACKED_OFFSET + screenLength, colourLength);
+
+    uint8_t* sequence = (uint8_t*)calloc(SPECTRUM_SCREEN_BYTES, 1);
+    if (!sequence) return 0;
+    size_t n = 0;
+    while (n < SPECTRUM_SCREEN_BYTES && !AtEnd(&runs)) {
+        unsigned control = Get8(&runs);
+        if (control < 128) {
+            uint8_t byte = Get8(&runs);
+            for (unsigned i = 0; i < control + 3; i++)
+                if (n < SPECTRUM_SCREEN_BYTES) sequence[n++] = byte;
+        } else {
+            for (unsigned i = 0; i < control - 127; i++) {
+                uint8_t byte = Get8(&runs);
+                if (n < SPECTRUM_SCREEN_BYTES) sequence[n++] = byte;
+            }
+        }
+    }
+    if (n < SPECTRUM_SCREEN_BYTES || runs.overrun) whole = 0;
+
+    // An odd last colour byte means plane order, an even one column order.
+    // Without colour data the picture is black and plane order serves.
+    int planeOrder = 1;
+    if (colours.length > 0) {
+        ByteReader last = colours;
+        Seek(&last, colours.length - 1);
+        planeOrder = Get8(&last) & 1;
+    }
+    ArrangeSmooshedScreen(sequence, layout + SPECTRUM_SCREEN_OFFSET, planeOrder);
+    free(sequence);
+
+    BitStream bits = {&colours, 0, 0};
+    for (int line = 0; line < SPECTRUM_LINES && !colours.overrun; line++)
+        for (int palette = 0; palette < 3; palette++) {
+            unsigned flags = GetBits(&bits, 14);  // colour 1 in the top bit
+            for (int c = 1; c <= 14; c++) {
+                if (!((flags >> (14 - c)) & 1)) continue;
+                unsigned red = GetBits(&bits, 3), green = GetBits(&bits, 3), blue = GetBits(&bits, 3);
+                PutWordBE(SetColour(layout, line, palette, c), (uint16_t)(red << 8 | green << 4 | blue));
+            }
+        }
+    return whole && !colours.overrun;
+}
+
+void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
+{
+    if (row < 0 || row >= SPECTRUM_LINES) return;
+    colour &= 15;
+    // Palette 1 takes over at x1 and palette 2 at x1 + 160; the switch
+    // points of the even colours lie 6 pixels after those of the odd ones.
+    int x1 = (colour & 1) ? 10 * colour - 5 : 10 * colour + 1;
+    int entry = colour;
+    if (x >= x1 + 160) {
+        entry += 32;
+    } else if (x >= x1) {
+        entry += 16;
+    }
+    const SpectrumColour& c = SpectrumColourTable[row][entry];
+    destination[0] = c.blue;
+    destination[1] = c.green;
+    destination[2] = c.red;
+}
+
+static uint8_t GunLevel(unsigned gun)
+{
+    return (uint8_t)((gun & 7) * 36);
+}
+
+void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
+{
+    ByteReader sets = SubReader(screen, SPECTRUM_SCREEN_BYTES, SPECTRUM_LINES * SPECTRUM_SET_BYTES);
+    for (int row = 0; row < SPECTRUM_LINES; row++)
+        for (int e = 0; e < SPECTRUM_SET_COLOURS; e++) {
+            uint16_t word = Get16BE(&sets);
+            SpectrumColour& c = SpectrumColourTable[row][e];
+            c.red = GunLevel(word >> 8);
+            c.green = GunLevel(word >> 4);
+            c.blue = GunLevel(word);
+            c.spare = 0;
+        }
+
+    memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
+    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
+    for (int y = 1; y <= SPECTRUM_LINES; y++) {
+        uint8_t* out = bits + SPECTRUM_ROW_BYTES * y;
+        for (int g = 0; g < SPECTRUM_GROUPS; g++) {
+            unsigned planes[4];
+            for (unsigned& word : planes) word = Get16BE(&lines);
+            for (int k = 0; k < 16; k++) {
+                int bit = 15 - k;
+                int colour = ((planes[0] >> bit) & 1) | ((planes[1] >> bit) & 1) << 1 |
+                             ((planes[2] >> bit) & 1) << 2 | ((planes[3] >> bit) & 1) << 3;
+                PutSpectrumPixel(out, colour, 16 * g + k, y - 1);
+                out += 3;
+            }
+        }
+    }
+}
+
+int BuildSpectrumImage()
+{
+    int packing = displayImage.packing;
+    if (!BeginDisplayImage(SPECTRUM_WIDTH, SPECTRUM_HEIGHT, 24, 4, displayImage.dataOffset)) return 0;
+    displayImage.packing = packing;
+    displayImage.header.biSizeImage = SPECTRUM_IMAGE_BYTES;
+    memset(displayImage.bits, 0, SPECTRUM_IMAGE_BYTES);
+
+    int ok = 1;
+    if (packing == SPECTRUM_COMPRESSED || packing == SPECTRUM_SMOOSHED) {
+        uint8_t* layout = (uint8_t*)calloc(SPECTRUM_FILE_BYTES, 1);
+        if (layout) {
+            ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
+            // Data that ends before line 199 leaves the rest of the picture black.
+            if (packing == SPECTRUM_COMPRESSED) {
+                UnpackSpectrumCompressed(file, layout);
+            } else {
+                UnpackSpectrumSmooshed(file, layout);
+            }
+        } else {
+            SetStatusText("Not enough memory to show this image");
+            ok = 0;
+        }
+        ReleaseFileBuffer();
+        displayImage.fileBuffer.data = layout;
+        displayImage.fileBuffer.length = layout ? SPECTRUM_FILE_BYTES : 0;
+        displayImage.packing = SPECTRUM_UNCOMPRESSED;
+        displayImage.dataOffset = SPECTRUM_SCREEN_OFFSET;
+    }
+
+    ByteReader layout = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
+    if (ok) RenderSpectrumScreen(displayImage.bits, SubReader(layout, displayImage.dataOffset, SPECTRUM_FILE_BYTES));
+    ShowDisplayImage();
+    ReleaseFileBuffer();
+    return ok;
+}
+
+static void BeginSpectrum(int dataOffset, int packing)
+{
+    displayImage.stPlanes = 4;
+    displayImage.hasBitmap = 1;
+    displayImage.dataOffset = dataOffset;
+    displayImage.packing = packing;
+}
+
+void DecodeSpectrumUncompressed()
+{
+    BeginSpectrum(SPECTRUM_SCREEN_OFFSET, SPECTRUM_UNCOMPRESSED);
+    BuildSpectrumImage();
+    displayImage.animationKind = ANIMATION_NONE;
+}
+
+void DecodeSpectrumPacked(int smooshed)
+{
+    BeginSpectrum(SPECTRUM_PACKED_OFFSET, smooshed ? SPECTRUM_SMOOSHED : SPECTRUM_COMPRESSED);
+    BuildSpectrumImage();
+    displayImage.animationKind = ANIMATION_NONE;
+}

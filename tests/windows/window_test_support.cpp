@@ -1,0 +1,156 @@
+#include "tests/windows/window_test_support.h"
+
+#include <stdio.h>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/main_window.h"
+#include "image/display_image.h"
+#include "image/loader.h"
+#include "image/platform.h"
+#include "res/resource.h"
+
+static HACCEL testAccelerators;
+static std::string tempRoot;
+
+void PumpMessages()
+{
+    MSG message;
+    for (int round = 0; round < 3; round++) {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) continue;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    }
+}
+
+std::string TempFolder()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string folder = tempRoot + "\\" + (info ? std::string(info->test_suite_name()) + "." + info->name() : "x");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::string WriteTempFile(const std::string& name, const Bytes& bytes)
+{
+    std::string path = TempFolder() + "\\" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        if (!bytes.empty()) {
+            EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        }
+        fclose(f);
+    }
+    return path;
+}
+
+int OpenPicture(const std::string& path)
+{
+    std::string text = path;
+    int ok = LoadImageFile(&text[0]);
+    if (ok) EnablePictureMenuItems();
+    PumpMessages();
+    return ok;
+}
+
+SIZE ClientSize()
+{
+    RECT r;
+    GetClientRect(appState.mainWindow, &r);
+    SIZE size = {r.right, r.bottom};
+    return size;
+}
+
+int StatusBarHeight()
+{
+    RECT r;
+    GetWindowRect(appState.statusBar, &r);
+    return r.bottom - r.top;
+}
+
+UINT MenuState(int commandId)
+{
+    return GetMenuState(GetMenu(appState.mainWindow), commandId, MF_BYCOMMAND);
+}
+
+int PressAccelerator(UINT virtualKey, int control)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_LCONTROL] = keys[VK_CONTROL];
+    keys[VK_SHIFT] = keys[VK_MENU] = 0;
+    SetKeyboardState(keys);
+    MSG message = {};
+    message.hwnd = appState.mainWindow;
+    message.message = WM_KEYDOWN;
+    message.wParam = virtualKey;
+    message.lParam = 1 | (MapVirtualKeyA(virtualKey, 0) << 16);
+    int translated = TranslateAcceleratorA(appState.mainWindow, testAccelerators, &message) != 0;
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = 0;
+    SetKeyboardState(keys);
+    PumpMessages();
+    return translated;
+}
+
+void ResetView()
+{
+    appState.zoom = 1;
+    appState.aspectCorrection = 1;
+    CheckMenuItem(GetMenu(appState.mainWindow), IDM_DOUBLE_SIZE, MF_BYCOMMAND | MF_UNCHECKED);
+    CheckMenuItem(GetMenu(appState.mainWindow), IDM_ASPECT, MF_BYCOMMAND | MF_CHECKED);
+}
+
+static int LowPixel(int x, int y) { return ((x / 20) + (y / 25) * 3) % 16; }
+static int MediumPixel(int x, int y) { return ((x / 40) + y) % 4; }
+static int HighPixel(int x, int y) { return ((x / 8) ^ (y / 8)) & 1; }
+static const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
+                                      0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
+
+Bytes LowPicture() { return MakeDegasFile(0, kPalette, LowPixel); }
+Bytes MediumPicture() { return MakeDegasFile(1, kPalette, MediumPixel); }
+Bytes HighPicture() { return MakeDegasFile(2, kPalette, HighPixel); }
+
+// Starts the application as the entry point does, up to the message loop,
+// and lets the first paint happen with no file on the command line.
+static int StartApplication()
+{
+    SplitCommandLine("Pixmoor.exe");
+    appState.instance = GetModuleHandleA(nullptr);
+    if (!InitApplication()) {
+        fprintf(stderr, "InitApplication failed: %lu\n", GetLastError());
+        return 0;
+    }
+    testAccelerators = LoadAcceleratorsA(appState.instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    if (!CreateMainWindow()) {
+        fprintf(stderr, "CreateMainWindow failed: %lu\n", GetLastError());
+        return 0;
+    }
+    CreateStatusBar(appState.mainWindow, "Ready", 1);
+    ShowWindow(appState.mainWindow, SW_SHOW);
+    UpdateWindow(appState.mainWindow);
+    PumpMessages();
+    if (!testAccelerators) fprintf(stderr, "no accelerator table\n");
+    return testAccelerators != nullptr;
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    tempRoot = std::string(temp) + "pixmoor_tests_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(tempRoot.c_str(), nullptr);
+    if (!StartApplication()) {
+        fprintf(stderr, "could not start the main window\n");
+        return 1;
+    }
+    int result = RUN_ALL_TESTS();
+    std::string command = "rmdir /s /q \"" + tempRoot + "\"";
+    system(command.c_str());
+    return result;
+}

@@ -1,0 +1,36 @@
+// The in-process Windows tests run against the real main window: main()
+// starts the application as WinMain does (without its message loop), then
+// runs the tests, which pump messages themselves.
+#pragma once
+
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/fixtures/st_files.h"
+
+// Handles every message waiting for the test thread, then returns.
+void PumpMessages();
+// A fresh temporary folder for the calling test (removed at exit).
+std::string TempFolder();
+// Writes bytes to TempFolder()\name and returns the full path.
+std::string WriteTempFile(const std::string& name, const Bytes& bytes);
+// Loads a file as the Open command does: on success the picture items are
+// enabled. Returns the loader's result.
+int OpenPicture(const std::string& path);
+// The client area's size, and the status bar's outer height.
+SIZE ClientSize();
+int StatusBarHeight();
+// Menu item state bits (MF_GRAYED, MF_CHECKED) of a command id.
+UINT MenuState(int commandId);
+// Sends a key to the main window through the accelerator table, as the
+// message loop does, with Ctrl held or not. Returns 1 if it was translated.
+int PressAccelerator(UINT virtualKey, int control);
+// Back to zoom 1, aspect correction on, both check marks as they start.
+void ResetView();
+
+// A low-resolution test picture in 16 colours, and a medium and high one.
+Bytes LowPicture();
+Bytes MediumPicture();
+Bytes HighPicture();
