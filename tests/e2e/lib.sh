@@ -1,0 +1,86 @@
+# Shared steps of the end-to-end tests: the shipped Pixmoor.exe started
+# under Wine in a private prefix on the virtual display the test runs on
+# (CTest starts each script under xvfb-run), looked at from outside with
+# probe.exe, screenshots of the X display and ImageMagick.
+#
+# Environment (set by CTest): PIXMOOR_EXE, PIXMOOR_PROBE, PIXMOOR_SAMPLES
+# (the native make_samples output: pictures and their expected .ppm), and
+# optionally PIXMOOR_WINE_TEMPLATE (an initialised prefix to copy).
+
+set -u
+E2E_FAILURES=0
+E2E_TMP=$(mktemp -d /tmp/pixmoor_e2e_XXXXXX)
+export WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+E2E_PID=""
+
+e2e_fail() { echo "FAIL: $*"; E2E_FAILURES=$((E2E_FAILURES + 1)); }
+e2e_pass() { echo "ok: $*"; }
+
+# Creates the private prefix.
+e2e_start_prefix() {
+    if [ -n "${PIXMOOR_WINE_TEMPLATE:-}" ] && [ -d "$PIXMOOR_WINE_TEMPLATE" ]; then
+        cp -a "$PIXMOOR_WINE_TEMPLATE" "$WINEPREFIX"
+    else
+        wineboot -i >/dev/null 2>&1
+    fi
+}
+
+# The Windows form of a Unix path (Z:\...).
+e2e_winpath() { winepath -w "$1" 2>/dev/null; }
+
+# Starts Pixmoor.exe with the given arguments and waits for its window.
+e2e_launch() {
+    timeout 120 wine "$PIXMOOR_EXE" "$@" >/dev/null 2>&1 &
+    E2E_PID=$!
+    if ! timeout 40 wine "$PIXMOOR_PROBE" wait 30 >/dev/null 2>&1; then
+        e2e_fail "Pixmoor's window did not appear"
+        return 1
+    fi
+}
+
+# Prints the value of one line of "probe state" (title, outer, client,
+# origin, status_height, status, style).
+e2e_state() {
+    timeout 20 wine "$PIXMOOR_PROBE" state 2>/dev/null | tr -d '\r' | sed -n "s/^$1=//p"
+}
+
+# Waits until the client area is WIDTH x HEIGHT (picture plus status bar).
+e2e_wait_client() {
+    for _ in $(seq 1 50); do
+        [ "$(e2e_state client)" = "$1 $2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Asks Pixmoor to close and waits for it to end.
+e2e_close() {
+    timeout 20 wine "$PIXMOOR_PROBE" close >/dev/null 2>&1
+    for _ in $(seq 1 50); do
+        kill -0 "$E2E_PID" 2>/dev/null || { wait "$E2E_PID" 2>/dev/null; return 0; }
+        sleep 0.2
+    done
+    e2e_fail "Pixmoor did not end after WM_CLOSE"
+    kill "$E2E_PID" 2>/dev/null
+}
+
+# Number of pixels of the client area at (X, Y) size W x H on the screen
+# that differ from the expected picture file.
+e2e_pixels_differing() {
+    local x=$1 y=$2 w=$3 h=$4 expected=$5 shot=$E2E_TMP/shot_$RANDOM.png
+    import -window root "$shot" 2>/dev/null
+    convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage "$E2E_TMP/crop.ppm"
+    compare -metric AE "$E2E_TMP/crop.ppm" "$expected" null: 2>&1 | cut -d' ' -f1
+}
+
+e2e_finish() {
+    [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null
+    wineserver -k >/dev/null 2>&1
+    rm -rf "$E2E_TMP"
+    if [ "$E2E_FAILURES" -ne 0 ]; then
+        echo "$E2E_FAILURES check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+    exit 0
+}
