@@ -23,10 +23,16 @@ static void OnSize(WPARAM wParam, LPARAM lParam)
     LayoutStatusBar(appState.statusBar, 1);
 }
 
+// Stores the outer rectangle for the next start. A minimised window stores
+// its restored placement, not the icon's rectangle off the screen.
 static LRESULT OnClose(HWND window)
 {
     RECT outer;
-    if (GetWindowRect(window, &outer)) {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    int known = GetWindowRect(window, &outer);
+    if (IsIconic(window) && GetWindowPlacement(window, &placement)) outer = placement.rcNormalPosition;
+    if (known) {
         appState.windowX = outer.left;
         appState.windowY = outer.top;
         appState.windowWidth = outer.right - outer.left;

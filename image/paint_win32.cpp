@@ -19,6 +19,8 @@ static void FirstPaint()
     appState.firstPaintDone = 1;
     if (appState.runCount == 1) OfferFileAssociations();
     if (appState.aspectCorrection) PlatformCheckMenuItem(IDM_ASPECT, 1);
+    // A double size restored from the settings shows its check mark too.
+    if (appState.zoom == 2) PlatformCheckMenuItem(IDM_DOUBLE_SIZE, 1);
     if (appState.args[1] && LoadImageFile(appState.args[1])) EnablePictureMenuItems();
 }
 

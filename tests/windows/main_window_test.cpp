@@ -305,6 +305,24 @@ TEST(MainWindow, ClosingStoresTheOuterRectangle)
     PumpMessages();  // takes the WM_QUIT that its WM_DESTROY posted
 }
 
+TEST(MainWindow, ClosingWhileMinimisedStoresTheRestoredPlacement)
+{
+    HWND other = CreateWindowExA(0, "KelmoraWndClass", "Other", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                 55, 66, 310, 210, nullptr, nullptr, appState.instance, nullptr);
+    ASSERT_NE(other, nullptr);
+    RECT normal;
+    GetWindowRect(other, &normal);
+    ShowWindow(other, SW_MINIMIZE);
+    PumpMessages();
+    ASSERT_TRUE(IsIconic(other));
+    SendMessageA(other, WM_CLOSE, 0, 0);
+    EXPECT_EQ(appState.windowX, normal.left);
+    EXPECT_EQ(appState.windowY, normal.top);
+    EXPECT_EQ(appState.windowWidth, normal.right - normal.left);
+    EXPECT_EQ(appState.windowHeight, normal.bottom - normal.top);
+    PumpMessages();
+}
+
 TEST(MainWindow, PaintShowsThePicturesColours)
 {
     ResetView();
