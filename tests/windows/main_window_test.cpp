@@ -43,6 +43,19 @@ TEST(MainWindow, IsCreatedAsTheProgramsWindow)
     EXPECT_EQ(classStyle, (UINT)(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS));
 }
 
+TEST(MainWindow, StartsAtTheDefaultPlacementAndFirstPaintChecksTheAspectItem)
+{
+    EXPECT_EQ(startOuter.left, 9);
+    EXPECT_EQ(startOuter.top, 29);
+    EXPECT_EQ(startOuter.right - startOuter.left, 326);
+    EXPECT_EQ(startOuter.bottom - startOuter.top, 264);
+    EXPECT_EQ(startFirstPaintDone, 1);
+    EXPECT_TRUE(startAspectState & MF_CHECKED);
+    EXPECT_TRUE(startAspectState & MF_GRAYED);
+    EXPECT_FALSE(startDoubleSizeState & MF_CHECKED);
+    EXPECT_TRUE(startDoubleSizeState & MF_GRAYED);
+}
+
 TEST(MainWindow, StatusBarIsControl3000AndSaidReady)
 {
     ASSERT_NE(appState.statusBar, nullptr);

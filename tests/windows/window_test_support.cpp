@@ -11,6 +11,9 @@
 #include "res/resource.h"
 
 static HACCEL testAccelerators;
+UINT startAspectState, startDoubleSizeState;
+RECT startOuter;
+int startFirstPaintDone;
 static std::string tempRoot;
 
 void PumpMessages()
@@ -134,6 +137,10 @@ static int StartApplication()
     ShowWindow(appState.mainWindow, SW_SHOW);
     UpdateWindow(appState.mainWindow);
     PumpMessages();
+    startAspectState = MenuState(IDM_ASPECT);
+    startDoubleSizeState = MenuState(IDM_DOUBLE_SIZE);
+    GetWindowRect(appState.mainWindow, &startOuter);
+    startFirstPaintDone = appState.firstPaintDone;
     if (!testAccelerators) fprintf(stderr, "no accelerator table\n");
     return testAccelerators != nullptr;
 }

@@ -30,6 +30,12 @@ int PressAccelerator(UINT virtualKey, int control);
 // Back to zoom 1, aspect correction on, both check marks as they start.
 void ResetView();
 
+// The menu states and window rectangle right after start-up and the first
+// paint, before any test ran.
+extern UINT startAspectState, startDoubleSizeState;
+extern RECT startOuter;
+extern int startFirstPaintDone;
+
 // A low-resolution test picture in 16 colours, and a medium and high one.
 Bytes LowPicture();
 Bytes MediumPicture();
