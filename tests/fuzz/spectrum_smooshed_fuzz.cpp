@@ -1,0 +1,12 @@
+// Fuzz target: the decoder of a smooshed Spectrum 512 picture (.sps) on
+// arbitrary bytes of any length, handed over past the loader's checks.
+#include "formats/formats.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    displayImage.fileBuffer.data = StartFuzzInput(data, size);
+    displayImage.fileBuffer.length = (uint32_t)size;
+    DecodeSpectrumPacked(1);
+    return 0;
+}
