@@ -9,6 +9,8 @@ set(PIXMOOR_SAMPLES_BUILD_DIR "" CACHE PATH "Samples and expected pictures writt
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 set(PIXMOOR_WIN32_SOURCES
+    app/about_box.cpp
+    app/choose_file.cpp
     app/commands.cpp
     app/main_window.cpp
     app/window_proc.cpp
@@ -17,6 +19,8 @@ set(PIXMOOR_WIN32_SOURCES
     settings/file_types.cpp
     settings/settings.cpp
     tools/browse_directory.cpp
+    tools/clipboard.cpp
+    tools/process_directory.cpp
     tools/slideshow.cpp)
 set(PIXMOOR_WIN32_LIBS comctl32 comdlg32 gdi32 shell32 user32 advapi32)
 

@@ -53,6 +53,58 @@ e2e_wait_client() {
     return 1
 }
 
+# Stores a run count, so that the first-run question stays away.
+e2e_not_first_run() {
+    timeout 30 wine reg add 'HKCU\Software\Thornvale\Pixmoor' /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
+}
+
+# Moves the pointer onto the visible X window titled TITLE, waiting up to
+# 10 s for it. Without a window manager X gives the keyboard focus to the
+# window under the pointer, so the keys that follow go to that window.
+e2e_point_at() {
+    local wid="" X Y WIDTH HEIGHT SCREEN WINDOW
+    for _ in $(seq 1 50); do
+        wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.2
+    done
+    [ -n "$wid" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xdotool mousemove $((X + 20)) $((Y + 20))
+    sleep 0.3
+}
+
+# Presses the keys (xdotool names, e.g. ctrl+s) on Pixmoor's window.
+e2e_press() {
+    e2e_point_at Pixmoor || return 1
+    timeout 10 xdotool key "$@"
+}
+
+# Answers the common file dialog titled TITLE as a person would: waits up
+# to 10 s for it, types TEXT into its name field, presses Enter, and waits
+# up to 10 s for the dialog to go. Returns 1 if it did not come or not go.
+e2e_answer_file_dialog() {
+    local title=$1 text=$2
+    timeout 20 wine "$PIXMOOR_PROBE" find "$title" 10 >/dev/null 2>&1 || return 1
+    e2e_point_at "$title" || return 1
+    timeout 20 xdotool type --delay 20 "$text"
+    timeout 10 xdotool key Return
+    for _ in $(seq 1 50); do
+        [ -z "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null)" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Waits up to 10 s until FILE exists with SIZE bytes.
+e2e_wait_file() {
+    for _ in $(seq 1 50); do
+        [ -f "$1" ] && [ "$(stat -c %s "$1")" = "$2" ] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 # Asks Pixmoor to close and waits for it to end.
 e2e_close() {
     timeout 20 wine "$PIXMOOR_PROBE" close >/dev/null 2>&1

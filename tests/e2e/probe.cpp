@@ -3,6 +3,9 @@
 //   probe wait SECONDS   waits until the main window and its status bar exist
 //   probe state          prints the window's geometry and status text
 //   probe close          asks the window to close (WM_CLOSE)
+//   probe find TITLE SECONDS
+//                        waits until a visible top-level window of that exact
+//                        title exists; prints its outer rectangle
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,8 +64,26 @@ static int State()
     return 0;
 }
 
+static int Find(const char* title, int seconds)
+{
+    for (int i = 0; i < seconds * 10; i++) {
+        HWND window = FindWindowA(nullptr, title);
+        if (window && IsWindowVisible(window)) {
+            RECT r;
+            GetWindowRect(window, &r);
+            printf("outer=%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+            fflush(stdout);
+            return 0;
+        }
+        Sleep(100);
+    }
+    fprintf(stderr, "probe: no window \"%s\" after %d s\n", title, seconds);
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && strcmp(argv[1], "find") == 0) return Find(argv[2], argc >= 4 ? atoi(argv[3]) : 10);
     if (argc >= 2 && strcmp(argv[1], "wait") == 0) return Wait(argc >= 3 ? atoi(argv[2]) : 20);
     if (argc >= 2 && strcmp(argv[1], "state") == 0) return State();
     if (argc >= 2 && strcmp(argv[1], "close") == 0) {
@@ -71,6 +92,6 @@ int main(int argc, char** argv)
         PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
     }
-    fprintf(stderr, "usage: probe wait SECONDS | state | close\n");
+    fprintf(stderr, "usage: probe wait SECONDS | state | close | find TITLE SECONDS\n");
     return 2;
 }
