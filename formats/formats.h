@@ -13,6 +13,10 @@ void DecodeTiny();
 void DecodeSpectrumUncompressed();
 void DecodeSpectrumPacked(int smooshed);
 
+// The loader's check of a Tiny file: 1 when it holds its whole header (37
+// bytes, 41 with rotation parameters), 0 for a file cut shorter.
+int TinyHeaderFits(const uint8_t* bytes, uint32_t size);
+
 // Tickers, one per animation timer. Those with a stop flag free their
 // animation's data when called with 1.
 void TickNeoColourCycle();

@@ -14,10 +14,10 @@ struct AnimationTimer {
 
 // ORDER: one row per animation timer id of res/resource.h, IDT_NEO_CYCLE on.
 static const AnimationTimer kAnimationTimers[] = {
-    {IDT_NEO_CYCLE, nullptr},
+    {IDT_NEO_CYCLE, TickNeoColourCycle},
     {IDT_NEO_ANIMATION, nullptr},
     {IDT_ART_CYCLE, nullptr},
-    {IDT_TINY_CYCLE, nullptr},
+    {IDT_TINY_CYCLE, TickTinyColourCycle},
     {IDT_CYBER_SEQUENCE, nullptr},
     {IDT_SPRITE_BANK, nullptr},
 };

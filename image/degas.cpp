@@ -2,18 +2,36 @@
 //   0  resolution word (bits 0-1: 0 low, 1 medium, 2 high)
 //   2  16 ST colour words
 //   34 32000 bytes of ST screen memory
+// Degas Elite adds a 32-byte trailer (32066 bytes), or in .pc1-.pc3 files
+// packs the screen by run-length units, line by line and plane by plane.
 #include "image/degas.h"
+
+#include <stdlib.h>
+#include <string.h>
 
 #include "formats/formats.h"
 #include "image/byte_reader.h"
 #include "image/display_image.h"
+#include "image/platform.h"
 
-enum { DEGAS_PALETTE_OFFSET = 2, DEGAS_SCREEN_OFFSET = 34, DEGAS_FILE_BYTES = 32034 };
+enum {
+    DEGAS_PALETTE_OFFSET = 2,
+    DEGAS_SCREEN_OFFSET = 34,
+    DEGAS_FILE_BYTES = 32034,
+    ELITE_TRAILER_BYTES = 32,
+    ELITE_FILE_BYTES = 32066,
+    ELITE_LINES = 200,
+};
 
 int DegasResolutionKnown(const uint8_t* bytes, uint32_t size)
 {
     ByteReader r = MakeReader(bytes, size);
     return (Get16BE(&r) & 3) != 3 && !r.overrun;
+}
+
+int DegasElitePackedFits(const uint8_t* bytes, uint32_t size)
+{
+    return size >= DEGAS_SCREEN_OFFSET + ELITE_TRAILER_BYTES && DegasResolutionKnown(bytes, size);
 }
 
 // Shows a Degas layout (resolution word, palette, 32000-byte screen) from
@@ -23,6 +41,7 @@ static void ShowDegasScreen()
     ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
     if (Remaining(&file) < DEGAS_FILE_BYTES) {
         ReleaseFileBuffer();
+        displayImage.animationKind = ANIMATION_NONE;
         return;
     }
     int resolution = Get16BE(&file) & 3;
@@ -56,5 +75,94 @@ static void ShowDegasScreen()
 
 void DecodeDegas()
 {
+    ShowDegasScreen();
+}
+
+// One run-length unit: a control byte c, then for c 0..127 c + 1 bytes as
+// they are, for c -1..-128 one byte repeated 1 - c times (2 to 129). Writes
+// at most room bytes to out and drops the rest of the unit; returns the
+// bytes written.
+static size_t UnpackUnit(ByteReader* in, uint8_t* out, size_t room)
+{
+    int c = (int8_t)Get8(in);
+    size_t count = c >= 0 ? (size_t)c + 1 : (size_t)(1 - c);
+    size_t kept = count < room ? count : room;
+    if (c >= 0) {
+        CopyBytes(in, out, kept);
+        Skip(in, count - kept);
+    } else {
+        memset(out, Get8(in), kept);
+    }
+    return kept;
+}
+
+// Fills out[0..length) with units; returns the bytes the data gave before it ended.
+static size_t UnpackStream(ByteReader* in, uint8_t* out, size_t length)
+{
+    size_t filled = 0;
+    while (filled < length && !AtEnd(in)) filled += UnpackUnit(in, out + filled, length - filled);
+    return filled;
+}
+
+// Unpacks the packed screen into the screen area of a zeroed rebuilt image.
+// Low and medium resolution: every line holds one packed line per plane
+// (40 or 80 bytes), each begun with a fresh unit, stored as that plane's
+// words of the line. High resolution: one stream over all 32000 bytes, in
+// which a unit may run from one line into the next. Returns 1 when the data
+// filled the whole screen, 0 when it ended first.
+static int UnpackDegasEliteScreen(ByteReader* in, int planes, uint8_t* screen)
+{
+    if (planes == 1) return UnpackStream(in, screen, ST_SCREEN_BYTES) == ST_SCREEN_BYTES;
+    size_t planeBytes = ST_LINE_BYTES / planes;
+    uint8_t line[ST_LINE_BYTES / 2];
+    for (int l = 0; l < ELITE_LINES; l++) {
+        for (int p = 0; p < planes; p++) {
+            memset(line, 0, sizeof line);
+            size_t filled = UnpackStream(in, line, planeBytes);
+            uint8_t* words = screen + ST_LINE_BYTES * l + 2 * p;
+            for (size_t j = 0; j < planeBytes / 2; j++) memcpy(words + 2 * planes * j, line + 2 * j, 2);
+            if (filled < planeBytes) return 0;
+        }
+    }
+    return 1;
+}
+
+// Replaces a packed file buffer by the 32066-byte uncompressed layout: the
+// first 34 bytes and the last 32 as in the file, the screen unpacked from
+// offset 34 up to the file's end (files without a trailer exist). A screen
+// the data does not fill keeps colour 0 for the rest. Returns 0 when no
+// memory could be had; the file buffer is then released.
+static int RebuildPackedImage(uint32_t size)
+{
+    ByteReader whole = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
+    ByteReader file = SubReader(whole, 0, size);
+    uint8_t* image = (uint8_t*)calloc(1, ELITE_FILE_BYTES);
+    if (!image) {
+        ReleaseFileBuffer();
+        return 0;
+    }
+    CopyBytes(&file, image, DEGAS_SCREEN_OFFSET);
+    int resolution = ((image[0] << 8 | image[1]) & 3);
+    int planes = resolution == 0 ? 4 : resolution == 1 ? 2 : 1;
+    ByteReader packed = SubReader(file, DEGAS_SCREEN_OFFSET, file.length);
+    UnpackDegasEliteScreen(&packed, planes, image + DEGAS_SCREEN_OFFSET);
+    if (file.length >= DEGAS_SCREEN_OFFSET + ELITE_TRAILER_BYTES) {
+        ByteReader trailer = SubReader(file, file.length - ELITE_TRAILER_BYTES, ELITE_TRAILER_BYTES);
+        CopyBytes(&trailer, image + DEGAS_FILE_BYTES, ELITE_TRAILER_BYTES);
+    }
+    ReleaseFileBuffer();
+    displayImage.fileBuffer.data = image;
+    displayImage.fileBuffer.length = ELITE_FILE_BYTES;
+    return 1;
+}
+
+void DecodeDegasElite(int compressed, uint32_t size)
+{
+    if (compressed == 1 && !RebuildPackedImage(size)) {
+        displayImage.animationKind = ANIMATION_NONE;
+        SetStatusText("Not enough memory to show this image");
+        return;
+    }
+    // The trailer of an uncompressed file has no effect on the picture.
     ShowDegasScreen();
 }

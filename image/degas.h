@@ -8,3 +8,6 @@
 // 1 when the resolution word names an ST resolution (low, medium or high);
 // 0 for the value 3 in its low two bits, which names none.
 int DegasResolutionKnown(const uint8_t* bytes, uint32_t size);
+// The loader's check of a packed Degas Elite file: 1 when it holds the 34
+// leading bytes and the 32-byte trailer and names an ST resolution.
+int DegasElitePackedFits(const uint8_t* bytes, uint32_t size);

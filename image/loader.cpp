@@ -56,6 +56,21 @@ static void CallDegas(int)
     DecodeDegas();
 }
 
+static void CallDegasElite(int compressed)
+{
+    DecodeDegasElite(compressed, displayImage.fileBuffer.length);
+}
+
+static void CallNeoChrome(int)
+{
+    DecodeNeoChrome();
+}
+
+static void CallTiny(int)
+{
+    DecodeTiny();
+}
+
 static void CallSpectrumUncompressed(int)
 {
     DecodeSpectrumUncompressed();
@@ -73,19 +88,20 @@ static void CallSpectrumPacked(int smooshed)
 // ORDER: the rules are tried top to bottom; numbers are the GOTO targets.
 static const LoadRule kLoadRules[] = {
     {1, SIZE_ANY, 0, {".asb"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
-    {2, SIZE_EQUAL, 32128, {".neo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+    {2, SIZE_EQUAL, 32128, {".neo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallNeoChrome, 0,
+     nullptr},
     {3, SIZE_ANY, 0, {".ani"}, STEP_NEXT, 0, {{4, {0xBA, 0xBE, 0xEB, 0xEA}}, {0, {0}}}, nullptr, STEP_DECODE, 0,
      nullptr, 0, nullptr},
     {4, SIZE_EQUAL, 32512, {".art"}, STEP_GOTO, 9, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
     {5, SIZE_EQUAL, 32034, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallDegas,
      0, DegasResolutionKnown},
-    {6, SIZE_EQUAL, 32066, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0,
-     DegasResolutionKnown},
+    {6, SIZE_EQUAL, 32066, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+     CallDegasElite, 0, DegasResolutionKnown},
     {7, SIZE_ABOVE, 32066, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_GOTO, 9, nullptr, 0, nullptr},
-    {8, SIZE_ANY, 0, {".pc1", ".pc2", ".pc3"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 1,
-     DegasResolutionKnown},
-    {9, SIZE_ANY, 0, {".tn1", ".tn2", ".tn3", ".tny"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr,
-     0, nullptr},
+    {8, SIZE_ANY, 0, {".pc1", ".pc2", ".pc3"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallDegasElite,
+     1, DegasElitePackedFits},
+    {9, SIZE_ANY, 0, {".tn1", ".tn2", ".tn3", ".tny"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallTiny,
+     0, TinyHeaderFits},
     {10, SIZE_EQUAL, 32000, {".doo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
     {11, SIZE_AT_MOST, 51712, {".mac"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
     {12, SIZE_EQUAL, 32000, {".mur"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},

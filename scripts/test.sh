@@ -20,7 +20,7 @@ step() { echo "== $*"; }
 die() { echo "$*"; echo "0 passed, 1 failed"; exit 1; }
 
 step "native build"
-cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >"$log/native-configure.log" 2>&1 ||
+cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$log/native-configure.log" 2>&1 ||
     { cat "$log/native-configure.log"; die "native configure failed"; }
 cmake --build "$native" >"$log/native-build.log" 2>&1 || { tail -50 "$log/native-build.log"; die "native build failed"; }
 mkdir -p "$native/samples"

@@ -17,10 +17,10 @@ namespace {
 // shown. "refuse": every file is refused (its format is not built in).
 // "survive": each may show or be refused (odd files).
 const std::map<std::string, std::string> kFolderExpectations = {
-    {"degas", "show"},   {"degas_elite", "refuse"}, {"degas_elite_packed", "refuse"},
-    {"neo", "refuse"},   {"tiny", "refuse"},        {"art", "refuse"},
+    {"degas", "show"},   {"degas_elite", "show"},   {"degas_elite_packed", "show"},
+    {"neo", "show"},     {"tiny", "show"},          {"art", "refuse"},
     {"doo", "refuse"},   {"mac", "refuse"},         {"seq", "refuse"},
-    {"spu", "refuse"},   {"spc", "refuse"},         {"sps", "refuse"},
+    {"spu", "show"},     {"spc", "show"},           {"sps", "show"},
     {"asb", "refuse"},   {"odd", "survive"},
 };
 

@@ -1,0 +1,28 @@
+// Colour cycling: a range of palette entries that rotates by one place per
+// timer tick. NeoChrome pictures and Tiny pictures with rotation parameters
+// each run one such cycle; a step moves colour-table entries, never pixels.
+#pragma once
+
+#include <stdint.h>
+
+// One running colour cycle over palette entries left..right (0-15).
+struct ColourCycle {
+    int left;
+    int right;
+    int direction;  // +1: colours move to the next higher entry, -1: lower
+    int periodMs;
+};
+
+extern ColourCycle neoCycle;
+extern ColourCycle tinyCycle;
+
+// Reads a cycle as NeoChrome and Tiny store it: limits byte with the left
+// limit in bits 4-7 and the right in bits 0-3; a signed speed byte whose
+// sign is the direction (negative: -1) and whose size is the period in
+// 20 ms units (0 asks for the timer's shortest interval).
+void ReadColourCycle(ColourCycle* cycle, uint8_t limits, uint8_t speed);
+
+// One step of cycle on the display image's palette. With left above right
+// the step is a single copy: +1 copies entry right into left, -1 entry left
+// into right. Limits outside 0-15 change nothing.
+void RotatePaletteRange(const ColourCycle& cycle);
