@@ -125,6 +125,23 @@ e2e_pixels_differing() {
     compare -metric AE "$E2E_TMP/crop.ppm" "$expected" null: 2>&1 | cut -d' ' -f1
 }
 
+# Checks that the client area holds WIDTH x HEIGHT of picture plus the
+# status bar, and that the picture on the screen is exactly EXPECTED.
+e2e_check_shown() {
+    local what=$1 width=$2 height=$3 expected=$4 status_height ox oy differing
+    status_height=$(e2e_state status_height)
+    if e2e_wait_client "$width" "$((height + status_height))"; then
+        e2e_pass "$what: client area ${width}x$((height + status_height))"
+    else
+        e2e_fail "$what: client area is $(e2e_state client), want ${width}x$((height + status_height))"
+        return
+    fi
+    sleep 0.5
+    read -r ox oy <<<"$(e2e_state origin)"
+    differing=$(e2e_pixels_differing "$ox" "$oy" "$width" "$height" "$expected")
+    [ "$differing" = "0" ] && e2e_pass "$what: every pixel as drawn" || e2e_fail "$what: $differing pixels differ"
+}
+
 e2e_finish() {
     [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null
     wineserver -k >/dev/null 2>&1

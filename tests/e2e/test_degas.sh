@@ -17,17 +17,8 @@ for c in $cases; do
     convert "$PIXMOOR_SAMPLES/$sample.ppm" -sample "100%x$((rows * 100))%" "$expected"
 
     e2e_launch "$(e2e_winpath "$file")" || continue
-    status_height=$(e2e_state status_height)
-    if e2e_wait_client "$width" "$((height + status_height))"; then
-        e2e_pass "$name: client area ${width}x$((height + status_height))"
-    else
-        e2e_fail "$name: client area is $(e2e_state client), want ${width}x$((height + status_height))"
-    fi
-    sleep 0.5
+    e2e_check_shown "$name" "$width" "$height" "$expected"
     [ "$(e2e_state status)" = "Ready" ] && e2e_pass "$name: status Ready" || e2e_fail "$name: status '$(e2e_state status)'"
-    read -r ox oy <<<"$(e2e_state origin)"
-    differing=$(e2e_pixels_differing "$ox" "$oy" "$width" "$height" "$expected")
-    [ "$differing" = "0" ] && e2e_pass "$name: every pixel as drawn" || e2e_fail "$name: $differing pixels differ"
     e2e_close
 done
 e2e_finish

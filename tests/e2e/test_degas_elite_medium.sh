@@ -37,29 +37,13 @@ perl -e '
     e2e_fail "the packed sample is $(stat -c %s "$file") bytes"
 convert "$PIXMOOR_SAMPLES/pixmoor_medium.pi2.ppm" -sample 100%x200% "$E2E_TMP/doubled.ppm"
 
-# The client area holds WIDTH x HEIGHT of picture and the status bar, and
-# the picture shows exactly EXPECTED.
-check_shown() {
-    local what=$1 width=$2 height=$3 expected=$4 status_height ox oy differing
-    status_height=$(e2e_state status_height)
-    if e2e_wait_client "$width" "$((height + status_height))"; then
-        e2e_pass "$what: client area ${width}x$((height + status_height))"
-    else
-        e2e_fail "$what: client area is $(e2e_state client), want ${width}x$((height + status_height))"
-        return
-    fi
-    sleep 0.5
-    read -r ox oy <<<"$(e2e_state origin)"
-    differing=$(e2e_pixels_differing "$ox" "$oy" "$width" "$height" "$expected")
-    [ "$differing" = "0" ] && e2e_pass "$what: every pixel as drawn" || e2e_fail "$what: $differing pixels differ"
-}
 
 if e2e_launch "$(e2e_winpath "$file")"; then
-    check_shown "started with MEDIUM.PC2" 640 400 "$E2E_TMP/doubled.ppm"
+    e2e_check_shown "started with MEDIUM.PC2" 640 400 "$E2E_TMP/doubled.ppm"
     e2e_press ctrl+r
-    check_shown "Ctrl+R" 640 200 "$PIXMOOR_SAMPLES/pixmoor_medium.pi2.ppm"
+    e2e_check_shown "Ctrl+R" 640 200 "$PIXMOOR_SAMPLES/pixmoor_medium.pi2.ppm"
     e2e_press ctrl+r
-    check_shown "Ctrl+R again" 640 400 "$E2E_TMP/doubled.ppm"
+    e2e_check_shown "Ctrl+R again" 640 400 "$E2E_TMP/doubled.ppm"
     e2e_close
 fi
 e2e_finish

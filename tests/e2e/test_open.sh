@@ -13,30 +13,15 @@ file="$E2E_TMP/My Pictures/Sample LOW.PI1"
 cp "$PIXMOOR_SAMPLES/pixmoor_low.pi1" "$file"
 convert "$PIXMOOR_SAMPLES/pixmoor_low.pi1.ppm" -sample 200% "$E2E_TMP/doubled.ppm"
 
-# Shows WIDTH x HEIGHT of the picture: client area and pixels.
-check_shown() {
-    local what=$1 width=$2 height=$3 expected=$4 status_height ox oy differing
-    status_height=$(e2e_state status_height)
-    if e2e_wait_client "$width" "$((height + status_height))"; then
-        e2e_pass "$what: client area ${width}x$((height + status_height))"
-    else
-        e2e_fail "$what: client area is $(e2e_state client), want ${width}x$((height + status_height))"
-        return
-    fi
-    sleep 0.5
-    read -r ox oy <<<"$(e2e_state origin)"
-    differing=$(e2e_pixels_differing "$ox" "$oy" "$width" "$height" "$expected")
-    [ "$differing" = "0" ] && e2e_pass "$what: every pixel as drawn" || e2e_fail "$what: $differing pixels differ"
-}
 
 if e2e_launch; then
     if e2e_press ctrl+o && e2e_answer_file_dialog "Open Image File" "$(e2e_winpath "$file")"; then
         e2e_pass "the Open Image File dialog came and went"
-        check_shown "opened" 320 200 "$PIXMOOR_SAMPLES/pixmoor_low.pi1.ppm"
+        e2e_check_shown "opened" 320 200 "$PIXMOOR_SAMPLES/pixmoor_low.pi1.ppm"
         e2e_press ctrl+d
-        check_shown "Ctrl+D" 640 400 "$E2E_TMP/doubled.ppm"
+        e2e_check_shown "Ctrl+D" 640 400 "$E2E_TMP/doubled.ppm"
         e2e_press ctrl+d
-        check_shown "Ctrl+D again" 320 200 "$PIXMOOR_SAMPLES/pixmoor_low.pi1.ppm"
+        e2e_check_shown "Ctrl+D again" 320 200 "$PIXMOOR_SAMPLES/pixmoor_low.pi1.ppm"
         e2e_press F1
         timeout 20 wine "$PIXMOOR_PROBE" find "About Pixmoor" 10 >/dev/null 2>&1 &&
             e2e_pass "F1 opens the About box" || e2e_fail "F1 opened no About box"

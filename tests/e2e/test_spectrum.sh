@@ -43,18 +43,9 @@ size=$(stat -c %s "$picture")
 [ "$size" = "51104" ] || e2e_fail "the picture written is $size bytes, not 51104"
 
 if e2e_launch "$(e2e_winpath "$picture")"; then
-    status_height=$(e2e_state status_height)
-    if e2e_wait_client 320 "$((200 + status_height))"; then
-        e2e_pass "client area 320x$((200 + status_height))"
-    else
-        e2e_fail "client area is $(e2e_state client), want 320x$((200 + status_height))"
-    fi
-    sleep 0.5
-    [ "$(e2e_state status)" = "Ready" ] && e2e_pass "status Ready" || e2e_fail "status '$(e2e_state status)'"
-    read -r ox oy <<<"$(e2e_state origin)"
     # 144 colours in all, three on every line: more than any 16-colour image holds.
-    differing=$(e2e_pixels_differing "$ox" "$oy" 320 200 "$expected")
-    [ "$differing" = "0" ] && e2e_pass "every pixel at its palette" || e2e_fail "$differing pixels differ"
+    e2e_check_shown ".spu" 320 200 "$expected"
+    [ "$(e2e_state status)" = "Ready" ] && e2e_pass "status Ready" || e2e_fail "status '$(e2e_state status)'"
     e2e_close
 fi
 e2e_finish

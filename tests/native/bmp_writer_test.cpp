@@ -11,17 +11,6 @@
 
 namespace {
 
-Bytes ReadFile(const std::string& path)
-{
-    Bytes bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
-    fclose(f);
-    return bytes;
-}
-
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -114,7 +103,7 @@ TEST_F(BmpWriter, HeadersAndSizesOfEveryGeometry)
         displayImage.header.biSizeImage = c.bitCount == 24 ? 192000 : 0;
         std::string path = TempDir() + "/out.bmp";
         ASSERT_EQ(WriteBmpFile(path.c_str()), 1);
-        Bytes f = ReadFile(path);
+        Bytes f = ReadFileBytes(path);
         ASSERT_EQ(f.size(), c.fileSize);
         EXPECT_EQ(f[0], 0x42);
         EXPECT_EQ(f[1], 0x4D);
@@ -158,7 +147,7 @@ TEST_F(BmpWriter, LowResolutionHeaderByteForByte)
                               40, 0, 0, 0, 0x40, 1, 0, 0, 200, 0, 0, 0,              // 320 x 200
                               1, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    // planes, bits, BI_RGB, size
                               1, 0, 0, 0, 1, 0, 0, 0, 16, 0, 0, 0, 16, 0, 0, 0};
-    Bytes f = ReadFile(path);
+    Bytes f = ReadFileBytes(path);
     ASSERT_GE(f.size(), 54u);
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 54), Bytes(want, want + 54));
     // Entry 1 as built: blue 4, green 7, red 10; the reserved byte is 0 in the file.
@@ -189,7 +178,7 @@ TEST_F(BmpWriter, RoundTripGivesThePicturesColoursBack)
         std::string path = TempDir() + "/" + c.name + ".bmp";
         ASSERT_EQ(WriteBmpFile(path.c_str()), 1);
         DecodedBmp got;
-        ASSERT_TRUE(DecodeBmp(ReadFile(path), &got));
+        ASSERT_TRUE(DecodeBmp(ReadFileBytes(path), &got));
         ASSERT_EQ(got.width, DisplayWidth());
         ASSERT_EQ(got.height, DisplayHeight());
         int wrong = 0;
@@ -208,7 +197,7 @@ TEST_F(BmpWriter, RoundTripGivesThePicturesColoursBack)
     std::string path = TempDir() + "/spectrum.bmp";
     ASSERT_EQ(WriteBmpFile(path.c_str()), 1);
     DecodedBmp got;
-    ASSERT_TRUE(DecodeBmp(ReadFile(path), &got));
+    ASSERT_TRUE(DecodeBmp(ReadFileBytes(path), &got));
     for (int y : {0, 1, 199})
         for (int x : {0, 1, 319}) {
             uint8_t want[3];
@@ -223,12 +212,12 @@ TEST_F(BmpWriter, ReplacesAnExistingFileAndLeavesNothingElse)
     WriteTempFile("~pixmoor0.tmp", Bytes(3, 0x11));  // someone else's file of the temporary name
     ASSERT_EQ(LoadBytes("high.pi3", MakeDegasFile(2, kPalette, HighPixel)), 1);
     ASSERT_EQ(WriteBmpFile(path.c_str()), 1);
-    Bytes f = ReadFile(path);
+    Bytes f = ReadFileBytes(path);
     EXPECT_EQ(f.size(), 32062u);
     EXPECT_EQ(Le32(f, 2), 32062u);
     std::vector<std::string> names = FolderEntries(TempDir());
     EXPECT_EQ(names.size(), 2u) << "only the picture and the other file";
-    EXPECT_EQ(ReadFile(TempDir() + "/~pixmoor0.tmp"), Bytes(3, 0x11));
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/~pixmoor0.tmp"), Bytes(3, 0x11));
 }
 
 TEST_F(BmpWriter, WritesNothingWhenTheFileCannotBeMade)

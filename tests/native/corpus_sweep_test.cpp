@@ -39,17 +39,6 @@ std::vector<std::string> ListFiles(const std::string& dir)
     return names;
 }
 
-Bytes ReadFile(const std::string& path)
-{
-    Bytes bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
-    fclose(f);
-    return bytes;
-}
-
 }  // namespace
 
 class CorpusSweep : public CoreTest, public ::testing::WithParamInterface<std::string> {
@@ -90,7 +79,7 @@ TEST_P(CorpusSweep, EveryTruncationIsHandled)
     std::vector<std::string> names = ListFiles(Folder());
     ASSERT_FALSE(names.empty()) << Folder();
     for (const std::string& name : names) {
-        Bytes whole = ReadFile(Folder() + "/" + name);
+        Bytes whole = ReadFileBytes(Folder() + "/" + name);
         std::string lower = name;
         for (char& c : lower) c = (char)tolower((unsigned char)c);
         for (size_t length = 0; length < whole.size(); length++) {
@@ -123,7 +112,7 @@ TEST_F(CorpusDegas, FilesShowTheirOwnPaletteAndSize)
 {
     std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/degas";
     for (const std::string& name : ListFiles(dir)) {
-        Bytes file = ReadFile(dir + "/" + name);
+        Bytes file = ReadFileBytes(dir + "/" + name);
         ASSERT_EQ(file.size(), 32034u) << name;
         ASSERT_EQ(LoadBytes(name, file), 1) << name;
         int resolution = file[1] & 3;

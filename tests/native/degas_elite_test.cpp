@@ -131,17 +131,6 @@ const Resolution kResolutions[] = {
     {2, "x.pc3", "x.pi3", HighPixel, 640, 400, 0},
 };
 
-Bytes ReadCorpusFile(const std::string& path)
-{
-    Bytes bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
-    fclose(f);
-    return bytes;
-}
-
 }  // namespace
 
 class DegasElite : public CoreTest {};
@@ -295,8 +284,8 @@ TEST_F(DegasElite, CorpusPairsShowIdenticalPixels)
     };
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair[1]);
-        Bytes plain = ReadCorpusFile(dir + "/" + pair[0]);
-        Bytes packed = ReadCorpusFile(dir + "/" + pair[1]);
+        Bytes plain = ReadFileBytes(dir + "/" + pair[0]);
+        Bytes packed = ReadFileBytes(dir + "/" + pair[1]);
         ASSERT_EQ(plain.size(), 32066u);
         ASSERT_FALSE(packed.empty());
         ASSERT_EQ(LoadBytes(pair[0], plain), 1);

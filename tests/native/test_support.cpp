@@ -41,14 +41,7 @@ std::string CoreTest::TempDir()
 std::string CoreTest::WriteTempFile(const std::string& name, const Bytes& bytes)
 {
     std::string path = TempDir() + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << path;
-    if (f) {
-        if (!bytes.empty()) {
-            EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        }
-        fclose(f);
-    }
+    EXPECT_TRUE(WriteFileBytes(path, bytes)) << path;
     return path;
 }
 

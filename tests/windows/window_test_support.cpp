@@ -40,14 +40,7 @@ std::string TempFolder()
 std::string WriteTempFile(const std::string& name, const Bytes& bytes)
 {
     std::string path = TempFolder() + "\\" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr) << path;
-    if (f) {
-        if (!bytes.empty()) {
-            EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        }
-        fclose(f);
-    }
+    EXPECT_TRUE(WriteFileBytes(path, bytes)) << path;
     return path;
 }
 
