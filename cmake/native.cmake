@@ -8,12 +8,25 @@ if(PIXMOOR_FUZZ)
     list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link)
 endif()
 
+if(PIXMOOR_BENCH)
+    set(PIXMOOR_SANITIZERS "")
+endif()
 add_library(pixmoor_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp)
 target_compile_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZERS} -g)
 target_link_options(pixmoor_core PUBLIC -fsanitize=address,undefined)
 
 add_executable(make_samples samples/make_samples.cpp)
 add_executable(make_icon res/make_icon.cpp)
+
+# Benchmarks (speed, not tests): a separate optimised build without
+# sanitizers, see scripts/bench.sh.
+if(PIXMOOR_BENCH)
+    find_package(benchmark REQUIRED)
+    add_library(pixmoor_bench_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp tests/fixtures/st_files.cpp)
+    add_executable(pixmoor_bench tests/bench/decode_bench.cpp)
+    target_link_libraries(pixmoor_bench pixmoor_bench_core benchmark::benchmark)
+    return()
+endif()
 
 if(PIXMOOR_FUZZ)
     file(GLOB PIXMOOR_FUZZ_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)

@@ -5,7 +5,7 @@
 # tools the end-to-end tests drive it with. Quiet when all is there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
           g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine
           xvfb xauth xdotool x11-utils imagemagick netpbm)
 
