@@ -159,10 +159,7 @@ TEST_F(DegasElite, PackedAndUncompressedShowTheDrawnPicture)
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr);
             EXPECT_EQ(hostWindow.dibCount, 1);
             for (int i = 0; i < 16; i++) EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(kPalette[i] >> 8)) << i;
-            int wrong = 0;
-            for (int y = 0; y < r.height; y++)
-                for (int x = 0; x < r.width; x++) wrong += DisplayPixel(x, y) != r.pixel(x, y);
-            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(PixelsDifferingFrom(r.pixel, r.width, r.height), 0);
         }
     }
 }

@@ -48,10 +48,7 @@ TEST_F(Degas, EachResolutionShowsItsPixelsAndPalette)
             EXPECT_EQ(displayImage.palette[i].rgbGreen, StLevel(kPalette[i] >> 4)) << i;
             EXPECT_EQ(displayImage.palette[i].rgbBlue, StLevel(kPalette[i])) << i;
         }
-        int wrong = 0;
-        for (int y = 0; y < c.height; y++)
-            for (int x = 0; x < c.width; x++) wrong += DisplayPixel(x, y) != c.pixel(x, y);
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(PixelsDifferingFrom(c.pixel, c.width, c.height), 0);
     }
 }
 

@@ -62,10 +62,7 @@ TEST_F(NeoChrome, ShowsALowResolutionPictureWhateverItsResolutionWord)
         EXPECT_EQ(displayImage.animationKind, ANIMATION_NONE);
         EXPECT_EQ(FindHostTimer(IDT_NEO_CYCLE), nullptr);
         for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[i])) << i;
-        int wrong = 0;
-        for (int y = 0; y < 200; y++)
-            for (int x = 0; x < 320; x++) wrong += DisplayPixel(x, y) != Pixel(x, y);
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(PixelsDifferingFrom(Pixel, 320, 200), 0);
     }
 }
 

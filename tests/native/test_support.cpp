@@ -80,6 +80,14 @@ int DisplayPixel(int x, int y)
     }
 }
 
+int PixelsDifferingFrom(int (*pixel)(int x, int y), int width, int height)
+{
+    int wrong = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) wrong += DisplayPixel(x, y) != pixel(x, y);
+    return wrong;
+}
+
 void DisplayRgb(int x, int y, uint8_t rgb[3])
 {
     if (displayImage.header.biBitCount == 24) {

@@ -35,6 +35,9 @@ int LoadBytes(const std::string& name, const Bytes& bytes);
 
 // The colour number of pixel (x, y) of a 1- or 4-bit display image.
 int DisplayPixel(int x, int y);
+// How many pixels of the display image's width x height differ from the
+// colour numbers that pixel(x, y) gives.
+int PixelsDifferingFrom(int (*pixel)(int x, int y), int width, int height);
 // Red, green and blue of pixel (x, y) as shown: through the palette for
 // 1- and 4-bit images, straight from the pixel for 24-bit ones.
 void DisplayRgb(int x, int y, uint8_t rgb[3]);

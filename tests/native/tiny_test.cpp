@@ -168,10 +168,7 @@ TEST_F(Tiny, FirstByteGivesLayoutAndResolution)
         } else {
             for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[i])) << i;
         }
-        int wrong = 0;
-        for (int y = 0; y < c.height; y++)
-            for (int x = 0; x < c.width; x++) wrong += DisplayPixel(x, y) != c.pixel(x, y);
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(PixelsDifferingFrom(c.pixel, c.width, c.height), 0);
     }
 }
 
