@@ -11,6 +11,9 @@ struct ColourCycle {
     int right;
     int direction;  // +1: colours move to the next higher entry, -1: lower
     int periodMs;
+    // 1 from the decoder's start of the cycle until its ticker's stop; ticks
+    // that arrive while it is 0 (posted before a stop) change nothing.
+    int running;
 };
 
 extern ColourCycle neoCycle;

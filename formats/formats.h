@@ -1,23 +1,26 @@
 // Entry points of the picture and animation formats: the decoders the
-// loader calls and the tickers the animation timers call.
+// format table names and the tickers the animation timers call.
 #pragma once
 
 #include <stdint.h>
 
-// Decoders: each takes displayImage.fileBuffer, builds the display image and
-// releases the buffer (the sprite bank keeps it for its ticker).
-void DecodeDegas();
-void DecodeDegasElite(int compressed, uint32_t size);
-void DecodeNeoChrome();
-void DecodeTiny();
-void DecodeSpectrumUncompressed();
-void DecodeSpectrumPacked(int smooshed);
+#include "image/byte_reader.h"
+
+// Decoders: each builds the display image from the whole file it is handed
+// (arg is the row's argument from the loader's rule: packed or smooshed
+// where a format has two forms, else 0). They read only through file.
+void DecodeDegas(ByteReader* file, int arg);
+void DecodeDegasElite(ByteReader* file, int compressed);
+void DecodeNeoChrome(ByteReader* file, int arg);
+void DecodeTiny(ByteReader* file, int arg);
+void DecodeSpectrumUncompressed(ByteReader* file, int arg);
+void DecodeSpectrumPacked(ByteReader* file, int smooshed);
 
 // The loader's check of a Tiny file: 1 when it holds its whole header (37
 // bytes, 41 with rotation parameters), 0 for a file cut shorter.
 int TinyHeaderFits(const uint8_t* bytes, uint32_t size);
 
-// Tickers, one per animation timer. Those with a stop flag free their
-// animation's data when called with 1.
-void TickNeoColourCycle();
-void TickTinyColourCycle();
+// Tickers, one per animation timer: stop 0 makes one step, stop 1 ends the
+// animation and frees what it keeps.
+void TickNeoColourCycle(int stop);
+void TickTinyColourCycle(int stop);

@@ -54,15 +54,12 @@ void ReadColourCycle(ColourCycle* cycle, uint8_t limits, uint8_t speed)
     cycle->periodMs = CYCLE_UNIT_MS * (s < 0 ? -s : s);
 }
 
-// Accepts a buffer of at least 32128 bytes; a shorter one shows nothing.
-void DecodeNeoChrome()
+// Accepts a file of at least 32128 bytes; a shorter one shows nothing.
+void DecodeNeoChrome(ByteReader* in, int)
 {
-    ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
-    if (Remaining(&file) < NEO_FILE_BYTES) {
-        ReleaseFileBuffer();
-        displayImage.animationKind = ANIMATION_NONE;
-        return;
-    }
+    ByteReader file = *in;
+    displayImage.animationKind = ANIMATION_NONE;
+    if (Remaining(&file) < NEO_FILE_BYTES) return;
     // Every NeoChrome picture is low resolution, whatever its resolution word.
     if (!BeginDisplayImage(320, 200, 4, 4, NEO_SCREEN_OFFSET)) return;
     displayImage.header.biClrUsed = ST_PALETTE_COLOURS;
@@ -78,20 +75,29 @@ void DecodeNeoChrome()
     displayImage.animationKind = ANIMATION_NONE;
     if ((speedWord & 0x8000) && appState.cyclingAllowed) {
         ReadColourCycle(&neoCycle, limits, (uint8_t)speedWord);
+        neoCycle.running = 1;
         displayImage.animationTimer = PlatformSetTimer(IDT_NEO_CYCLE, (unsigned)neoCycle.periodMs);
         displayImage.animationKind = ANIMATION_NEO_CYCLE;
     }
 
     ShowDisplayImage();
-    ReleaseFileBuffer();
 }
 
-void TickNeoColourCycle()
+// The cycle may run under a NeoChrome animation as its background's, so
+// its state, not the shown kind, says whether a tick is due. The stop kills
+// its own timer, which is not the animation timer then.
+void TickNeoColourCycle(int stop)
 {
+    if (stop) {
+        if (neoCycle.running) PlatformKillTimer(IDT_NEO_CYCLE);
+        neoCycle.running = 0;
+        return;
+    }
     // A tick posted before the cycle was stopped may still arrive; it finds
     // another picture and must leave it alone.
-    if (displayImage.animationKind != ANIMATION_NEO_CYCLE) return;
-    displayImage.animationTimer = PlatformSetTimer(IDT_NEO_CYCLE, (unsigned)neoCycle.periodMs);
+    if (!neoCycle.running) return;
+    unsigned timer = PlatformSetTimer(IDT_NEO_CYCLE, (unsigned)neoCycle.periodMs);
+    if (displayImage.animationKind == ANIMATION_NEO_CYCLE) displayImage.animationTimer = timer;
     RotatePaletteRange(neoCycle);
     PlatformRedrawNow();
 }

@@ -270,7 +270,7 @@ void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
     }
 }
 
-int BuildSpectrumImage()
+int BuildSpectrumImage(const ByteReader& file)
 {
     int packing = displayImage.packing;
     if (!BeginDisplayImage(SPECTRUM_WIDTH, SPECTRUM_HEIGHT, 24, 4, displayImage.dataOffset)) return 0;
@@ -279,31 +279,29 @@ int BuildSpectrumImage()
     memset(displayImage.bits, 0, SPECTRUM_IMAGE_BYTES);
 
     int ok = 1;
+    uint8_t* layout = nullptr;
+    ByteReader screen = SubReader(file, SPECTRUM_SCREEN_OFFSET, SPECTRUM_FILE_BYTES);
     if (packing == SPECTRUM_COMPRESSED || packing == SPECTRUM_SMOOSHED) {
-        uint8_t* layout = (uint8_t*)calloc(SPECTRUM_FILE_BYTES, 1);
+        layout = (uint8_t*)calloc(SPECTRUM_FILE_BYTES, 1);
         if (layout) {
-            ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
             // Data that ends before line 199 leaves the rest of the picture black.
             if (packing == SPECTRUM_COMPRESSED) {
                 UnpackSpectrumCompressed(file, layout);
             } else {
                 UnpackSpectrumSmooshed(file, layout);
             }
+            screen = SubReader(MakeReader(layout, SPECTRUM_FILE_BYTES), SPECTRUM_SCREEN_OFFSET, SPECTRUM_FILE_BYTES);
         } else {
             SetStatusText("Not enough memory to show this image");
             ok = 0;
         }
-        ReleaseFileBuffer();
-        displayImage.fileBuffer.data = layout;
-        displayImage.fileBuffer.length = layout ? SPECTRUM_FILE_BYTES : 0;
         displayImage.packing = SPECTRUM_UNCOMPRESSED;
         displayImage.dataOffset = SPECTRUM_SCREEN_OFFSET;
     }
 
-    ByteReader layout = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
-    if (ok) RenderSpectrumScreen(displayImage.bits, SubReader(layout, displayImage.dataOffset, SPECTRUM_FILE_BYTES));
+    if (ok) RenderSpectrumScreen(displayImage.bits, screen);
     ShowDisplayImage();
-    ReleaseFileBuffer();
+    free(layout);
     return ok;
 }
 
@@ -315,16 +313,16 @@ static void BeginSpectrum(int dataOffset, int packing)
     displayImage.packing = packing;
 }
 
-void DecodeSpectrumUncompressed()
+void DecodeSpectrumUncompressed(ByteReader* file, int)
 {
     BeginSpectrum(SPECTRUM_SCREEN_OFFSET, SPECTRUM_UNCOMPRESSED);
-    BuildSpectrumImage();
+    BuildSpectrumImage(*file);
     displayImage.animationKind = ANIMATION_NONE;
 }
 
-void DecodeSpectrumPacked(int smooshed)
+void DecodeSpectrumPacked(ByteReader* file, int smooshed)
 {
     BeginSpectrum(SPECTRUM_PACKED_OFFSET, smooshed ? SPECTRUM_SMOOSHED : SPECTRUM_COMPRESSED);
-    BuildSpectrumImage();
+    BuildSpectrumImage(*file);
     displayImage.animationKind = ANIMATION_NONE;
 }

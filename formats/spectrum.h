@@ -34,10 +34,10 @@ struct SpectrumColour {
 // Row r holds the palette set of screen line r + 1; rebuilt by every load.
 extern SpectrumColour SpectrumColourTable[SPECTRUM_LINES][SPECTRUM_SET_COLOURS];
 
-// Creates the 24-bit display image from the file buffer (unpacking it first
-// when packing is compressed or smooshed), shows it and frees the buffer.
-// Returns 1 when the picture was drawn, 0 when memory ran out.
-int BuildSpectrumImage();
+// Creates the 24-bit display image from file (unpacking it first when
+// packing is compressed or smooshed) and shows it. Returns 1 when the
+// picture was drawn, 0 when memory ran out.
+int BuildSpectrumImage(const ByteReader& file);
 // Builds SpectrumColourTable from the palette sets and draws the 199 lines
 // into rows 1-199 of bits; row 0 is black. screen reads the layout from
 // line 1 on (palette sets 31840 bytes further); what it lacks draws black.

@@ -107,9 +107,9 @@ static void PlaceColumns(uint8_t* screen, const uint8_t* stream, size_t words)
 
 // Accepts any bytes. Words the stream does not reach stay 0: colour 0 in
 // low and medium resolution, clear (entry 0) in high resolution.
-void DecodeTiny()
+void DecodeTiny(ByteReader* in, int)
 {
-    ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
+    ByteReader file = *in;
     displayImage.animationKind = ANIMATION_NONE;
     int first = Get8(&file);
     int rotating = first >= TINY_ROTATION_MODE;
@@ -132,7 +132,6 @@ void DecodeTiny()
     if (!stream || !screen) {
         free(stream);
         free(screen);
-        ReleaseFileBuffer();
         SetStatusText("Not enough memory to show this image");
         return;
     }
@@ -162,20 +161,24 @@ void DecodeTiny()
         // The rotation runs also while cycling is held off: Tiny always rotates.
         if (rotating) {
             ReadColourCycle(&tinyCycle, limits, speed);
+            tinyCycle.running = 1;
             displayImage.animationTimer = PlatformSetTimer(IDT_TINY_CYCLE, (unsigned)tinyCycle.periodMs);
             displayImage.animationKind = ANIMATION_TINY_CYCLE;
         }
         ShowDisplayImage();
-        ReleaseFileBuffer();
     }
     free(stream);
     free(screen);
 }
 
-void TickTinyColourCycle()
+void TickTinyColourCycle(int stop)
 {
+    if (stop) {
+        tinyCycle.running = 0;
+        return;
+    }
     // A tick posted before the rotation was stopped finds another picture.
-    if (displayImage.animationKind != ANIMATION_TINY_CYCLE) return;
+    if (!tinyCycle.running) return;
     displayImage.animationTimer = PlatformSetTimer(IDT_TINY_CYCLE, (unsigned)tinyCycle.periodMs);
     RotatePaletteRange(tinyCycle);
     PlatformRedrawNow();

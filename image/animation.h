@@ -8,7 +8,7 @@
 // of the animation timers, 0 for any other id (which is ignored).
 int RouteAnimationTimer(unsigned id);
 
-// Frees the memory kept by a running animation of the given kind: the frame
-// data of the NeoChrome animation and the Cyber Paint sequence, the file
-// buffer the sprite bank reads.
+// Ends the animation of the given kind through its format's ticker (stop 1),
+// which frees what the animation keeps, such as the frames of the NeoChrome
+// animation and the Cyber Paint sequence.
 void StopAnimationData(AnimationKind kind);

@@ -34,16 +34,12 @@ int DegasElitePackedFits(const uint8_t* bytes, uint32_t size)
     return size >= DEGAS_SCREEN_OFFSET + ELITE_TRAILER_BYTES && DegasResolutionKnown(bytes, size);
 }
 
-// Shows a Degas layout (resolution word, palette, 32000-byte screen) from
-// the file buffer, which must hold at least 32034 bytes.
-static void ShowDegasScreen()
+// Shows a Degas layout (resolution word, palette, 32000-byte screen); a
+// layout shorter than 32034 bytes shows nothing.
+static void ShowDegasScreen(ByteReader file)
 {
-    ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
-    if (Remaining(&file) < DEGAS_FILE_BYTES) {
-        ReleaseFileBuffer();
-        displayImage.animationKind = ANIMATION_NONE;
-        return;
-    }
+    displayImage.animationKind = ANIMATION_NONE;
+    if (Remaining(&file) < DEGAS_FILE_BYTES) return;
     int resolution = Get16BE(&file) & 3;
     int planes = resolution == 0 ? 4 : resolution == 1 ? 2 : 1;
     int ok;
@@ -69,13 +65,11 @@ static void ShowDegasScreen()
     }
 
     ShowDisplayImage();
-    ReleaseFileBuffer();
-    displayImage.animationKind = ANIMATION_NONE;
 }
 
-void DecodeDegas()
+void DecodeDegas(ByteReader* file, int)
 {
-    ShowDegasScreen();
+    ShowDegasScreen(*file);
 }
 
 // One run-length unit: a control byte c, then for c 0..127 c + 1 bytes as
@@ -127,20 +121,12 @@ static int UnpackDegasEliteScreen(ByteReader* in, int planes, uint8_t* screen)
     return 1;
 }
 
-// Replaces a packed file buffer by the 32066-byte uncompressed layout: the
+// Rebuilds a packed file as the 32066-byte uncompressed layout in image: the
 // first 34 bytes and the last 32 as in the file, the screen unpacked from
 // offset 34 up to the file's end (files without a trailer exist). A screen
-// the data does not fill keeps colour 0 for the rest. Returns 0 when no
-// memory could be had; the file buffer is then released.
-static int RebuildPackedImage(uint32_t size)
+// the data does not fill keeps colour 0 for the rest.
+static void RebuildPackedImage(ByteReader file, uint8_t* image)
 {
-    ByteReader whole = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
-    ByteReader file = SubReader(whole, 0, size);
-    uint8_t* image = (uint8_t*)calloc(1, ELITE_FILE_BYTES);
-    if (!image) {
-        ReleaseFileBuffer();
-        return 0;
-    }
     CopyBytes(&file, image, DEGAS_SCREEN_OFFSET);
     int resolution = ((image[0] << 8 | image[1]) & 3);
     int planes = resolution == 0 ? 4 : resolution == 1 ? 2 : 1;
@@ -150,19 +136,22 @@ static int RebuildPackedImage(uint32_t size)
         ByteReader trailer = SubReader(file, file.length - ELITE_TRAILER_BYTES, ELITE_TRAILER_BYTES);
         CopyBytes(&trailer, image + DEGAS_FILE_BYTES, ELITE_TRAILER_BYTES);
     }
-    ReleaseFileBuffer();
-    displayImage.fileBuffer.data = image;
-    displayImage.fileBuffer.length = ELITE_FILE_BYTES;
-    return 1;
 }
 
-void DecodeDegasElite(int compressed, uint32_t size)
+void DecodeDegasElite(ByteReader* file, int compressed)
 {
-    if (compressed == 1 && !RebuildPackedImage(size)) {
-        displayImage.animationKind = ANIMATION_NONE;
+    displayImage.animationKind = ANIMATION_NONE;
+    if (compressed != 1) {
+        // The trailer of an uncompressed file has no effect on the picture.
+        ShowDegasScreen(*file);
+        return;
+    }
+    uint8_t* image = (uint8_t*)calloc(1, ELITE_FILE_BYTES);
+    if (!image) {
         SetStatusText("Not enough memory to show this image");
         return;
     }
-    // The trailer of an uncompressed file has no effect on the picture.
-    ShowDegasScreen();
+    RebuildPackedImage(*file, image);
+    ShowDegasScreen(MakeReader(image, ELITE_FILE_BYTES));
+    free(image);
 }

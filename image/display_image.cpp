@@ -101,6 +101,8 @@ void UnloadImage()
     }
     if (displayImage.animationTimer != 0) PlatformKillTimer(displayImage.animationTimer);
     displayImage.animationTimer = 0;
+    // A buffer kept for a ticker (the sprite bank's) goes with its picture.
+    ReleaseFileBuffer();
 }
 
 void ReleaseFileBuffer()

@@ -8,10 +8,10 @@
 #include <string.h>
 
 #include "app/app_state.h"
-#include "formats/formats.h"
-#include "formats/spectrum.h"
-#include "image/degas.h"
+#include "formats/format_table.h"
+#include "image/byte_reader.h"
 #include "image/display_image.h"
+#include "image/file_reader.h"
 #include "image/platform.h"
 #include "res/resource.h"
 
@@ -34,7 +34,8 @@ struct Signature {
 // lowercased path), then a signature test on the first bytes. A failed size
 // test passes on to the next rule; a failed name test does onNameMiss; a
 // failed signature refuses the file, with statusText if the row has one.
-// When all tests pass the rule does onMatch.
+// When all tests pass the rule does onMatch; STEP_DECODE hands the file to
+// the format row with the rule's argument.
 struct LoadRule {
     int number;
     SizeTest sizeTest;
@@ -46,75 +47,45 @@ struct LoadRule {
     const char* statusText;
     RuleStep onMatch;
     int matchTarget;
-    void (*decode)(int arg);  // null: the format is not built in
-    int decodeArg;
-    int (*accepts)(const uint8_t* bytes, uint32_t size);  // the format's own check, or null
+    FormatId format;  // the row STEP_DECODE decodes with
+    int formatArg;
 };
-
-static void CallDegas(int)
-{
-    DecodeDegas();
-}
-
-static void CallDegasElite(int compressed)
-{
-    DecodeDegasElite(compressed, displayImage.fileBuffer.length);
-}
-
-static void CallNeoChrome(int)
-{
-    DecodeNeoChrome();
-}
-
-static void CallTiny(int)
-{
-    DecodeTiny();
-}
-
-static void CallSpectrumUncompressed(int)
-{
-    DecodeSpectrumUncompressed();
-}
-
-static void CallSpectrumPacked(int smooshed)
-{
-    DecodeSpectrumPacked(smooshed);
-}
 
 #define NO_NAMES {nullptr, nullptr, nullptr, nullptr}
 #define NO_SIGNATURE {{0, {0}}, {0, {0}}}
 #define SPECTRUM_SIGNATURE {{2, {'S', 'P'}}, {0, {0}}}
+// Rows that decode nothing name no format; FORMAT_COUNT stands for none.
+#define NO_FORMAT FORMAT_COUNT, 0
 
 // ORDER: the rules are tried top to bottom; numbers are the GOTO targets.
 static const LoadRule kLoadRules[] = {
-    {1, SIZE_ANY, 0, {".asb"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
-    {2, SIZE_EQUAL, 32128, {".neo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallNeoChrome, 0,
-     nullptr},
+    {1, SIZE_ANY, 0, {".asb"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_SPRITE_BANK, 0},
+    {2, SIZE_EQUAL, 32128, {".neo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_NEOCHROME, 0},
     {3, SIZE_ANY, 0, {".ani"}, STEP_NEXT, 0, {{4, {0xBA, 0xBE, 0xEB, 0xEA}}, {0, {0}}}, nullptr, STEP_DECODE, 0,
-     nullptr, 0, nullptr},
-    {4, SIZE_EQUAL, 32512, {".art"}, STEP_GOTO, 9, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
-    {5, SIZE_EQUAL, 32034, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallDegas,
-     0, DegasResolutionKnown},
+     FORMAT_NEO_ANIMATION, 0},
+    {4, SIZE_EQUAL, 32512, {".art"}, STEP_GOTO, 9, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_ART_DIRECTOR, 0},
+    {5, SIZE_EQUAL, 32034, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+     FORMAT_DEGAS, 0},
     {6, SIZE_EQUAL, 32066, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
-     CallDegasElite, 0, DegasResolutionKnown},
-    {7, SIZE_ABOVE, 32066, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_GOTO, 9, nullptr, 0, nullptr},
-    {8, SIZE_ANY, 0, {".pc1", ".pc2", ".pc3"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallDegasElite,
-     1, DegasElitePackedFits},
-    {9, SIZE_ANY, 0, {".tn1", ".tn2", ".tn3", ".tny"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallTiny,
-     0, TinyHeaderFits},
-    {10, SIZE_EQUAL, 32000, {".doo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
-    {11, SIZE_AT_MOST, 51712, {".mac"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
-    {12, SIZE_EQUAL, 32000, {".mur"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, nullptr, 0, nullptr},
+     FORMAT_DEGAS_ELITE, 0},
+    {7, SIZE_ABOVE, 32066, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_GOTO, 9, NO_FORMAT},
+    {8, SIZE_ANY, 0, {".pc1", ".pc2", ".pc3"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+     FORMAT_DEGAS_ELITE_PACKED, 1},
+    {9, SIZE_ANY, 0, {".tn1", ".tn2", ".tn3", ".tny"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+     FORMAT_TINY, 0},
+    {10, SIZE_EQUAL, 32000, {".doo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_DOODLE, 0},
+    {11, SIZE_AT_MOST, 51712, {".mac"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_MACPAINT, 0},
+    {12, SIZE_EQUAL, 32000, {".mur"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_MURAL, 0},
     {13, SIZE_ANY, 0, {".seq"}, STEP_NEXT, 0, {{2, {0xFE, 0xDB}}, {2, {0xFE, 0xDC}}}, nullptr, STEP_DECODE, 0,
-     nullptr, 0, nullptr},
-    {14, SIZE_EQUAL, 51104, {".spu"}, STEP_FAIL, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, CallSpectrumUncompressed,
-     0, nullptr},
-    {15, SIZE_ABOVE, 50014, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, nullptr, 0, nullptr},
+     FORMAT_CYBER_SEQUENCE, 0},
+    {14, SIZE_EQUAL, 51104, {".spu"}, STEP_FAIL, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+     FORMAT_SPECTRUM_UNCOMPRESSED, 0},
+    {15, SIZE_ABOVE, 50014, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, NO_FORMAT},
     {16, SIZE_ANY, 0, {".spc"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a compressed Spectrum 512 image", STEP_DECODE,
-     0, CallSpectrumPacked, 0, SpectrumCompressedFits},
+     0, FORMAT_SPECTRUM_COMPRESSED, 0},
     {17, SIZE_ANY, 0, {".sps"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a smooshed Spectrum 512 image", STEP_DECODE, 0,
-     CallSpectrumPacked, 1, SpectrumSmooshedFits},
-    {18, SIZE_ANY, 0, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, nullptr, 0, nullptr},
+     FORMAT_SPECTRUM_SMOOSHED, 1},
+    {18, SIZE_ANY, 0, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, NO_FORMAT},
 };
 enum { LOAD_RULE_COUNT = sizeof kLoadRules / sizeof kLoadRules[0] };
 static_assert(LOAD_RULE_COUNT == 18, "the loader has 18 rules");
@@ -181,39 +152,16 @@ LoadChoice ChooseLoadRule(const char* lowerPath, const uint8_t* bytes, uint32_t 
         case STEP_DECODE: {
             refused.rule = rule.number;
             refused.picksDecoder = 1;
-            if (!rule.decode) return refused;
-            if (rule.accepts && !rule.accepts(bytes, size)) return refused;
-            LoadChoice choice = {rule.number, 1, rule.decode, rule.decodeArg, nullptr};
+            if (rule.format >= FORMAT_COUNT) return refused;
+            const FormatRow& format = kFormats[rule.format];
+            if (!format.decode) return refused;
+            if (format.accepts && !format.accepts(bytes, size)) return refused;
+            LoadChoice choice = {rule.number, 1, &format, rule.formatArg, nullptr};
             return choice;
         }
         }
     }
     return refused;
-}
-
-// Reads the whole file into a new block. Returns 1 with *data (to be freed)
-// and *size; 0 when the file cannot be opened, has no room, or reads short.
-static int ReadWholeFile(const char* path, uint8_t** data, uint32_t* size)
-{
-    FILE* file = fopen(path, "rb");
-    if (!file) return 0;
-    int ok = 0;
-    uint8_t* block = nullptr;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-    if (length >= 0 && (unsigned long)length <= 0xFFFFFFFFul && fseek(file, 0, SEEK_SET) == 0) {
-        // One byte more than the file: an empty file still gets a block.
-        block = (uint8_t*)malloc((size_t)length + 1);
-        if (block && fread(block, 1, (size_t)length, file) == (size_t)length) ok = 1;
-    }
-    fclose(file);
-    if (!ok) {
-        free(block);
-        return 0;
-    }
-    *data = block;
-    *size = (uint32_t)length;
-    return 1;
 }
 
 static void Lowercase(char* text)
@@ -225,7 +173,7 @@ static void Lowercase(char* text)
 int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size)
 {
     LoadChoice choice = ChooseLoadRule(lowerPath, data, size);
-    if (!choice.decode) {
+    if (!choice.format) {
         if (choice.statusText) SetStatusText(choice.statusText);
         free(data);
         return 0;
@@ -234,7 +182,9 @@ int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size)
     displayImage.fileBuffer.data = data;
     displayImage.fileBuffer.length = size;
     displayImage.isMediumRes = 0;
-    choice.decode(choice.decodeArg);
+    ByteReader file = MakeReader(data, size);
+    choice.format->decode(&file, choice.formatArg);
+    if (!choice.format->keepsFile) ReleaseFileBuffer();
     PlatformEnableMenuItem(IDM_ASPECT, displayImage.isMediumRes == 1);
     return 1;
 }

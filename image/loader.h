@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+struct FormatRow;
+
 // Loads the file at path. path is lowercased in place. Returns 1 when a
 // decoder was called, 0 when the file was not shown (the shown picture, its
 // animation and menu states then stay as they were).
@@ -20,8 +22,8 @@ int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size);
 struct LoadChoice {
     int rule;                // number of the deciding rule
     int picksDecoder;        // 1: the rule chose its format's decoder
-    void (*decode)(int);     // null: the file is refused
-    int decodeArg;
+    const FormatRow* format;  // null: the file is refused
+    int formatArg;
     const char* statusText;  // shown when the file is refused, or null
 };
 

@@ -7,7 +7,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
           g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine
-          xvfb xauth xdotool x11-utils imagemagick netpbm)
+          xvfb xauth xdotool x11-utils imagemagick netpbm
+          libpng-dev libgif-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Straight to the decoder, without the loader's size and resolution checks.
     displayImage.fileBuffer.data = file;
     displayImage.fileBuffer.length = length;
-    DecodeDegasElite(mode & 1, length);
+    ByteReader reader = MakeReader(file, length);
+    DecodeDegasElite(&reader, mode & 1);
     return 0;
 }

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     appState.cyclingAllowed = (data[0] & 0x40) ? 0 : 1;
     displayImage.fileBuffer.data = file;
     displayImage.fileBuffer.length = length;
-    DecodeNeoChrome();
-    for (int i = 0; i < ticks; i++) TickNeoColourCycle();
+    ByteReader reader = MakeReader(file, length);
+    DecodeNeoChrome(&reader, 0);
+    for (int i = 0; i < ticks; i++) TickNeoColourCycle(0);
     return 0;
 }

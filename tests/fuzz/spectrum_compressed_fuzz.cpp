@@ -7,6 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     displayImage.fileBuffer.data = StartFuzzInput(data, size);
     displayImage.fileBuffer.length = (uint32_t)size;
-    DecodeSpectrumPacked(0);
+    ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
+    DecodeSpectrumPacked(&file, 0);
     return 0;
 }

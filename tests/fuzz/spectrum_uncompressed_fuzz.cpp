@@ -7,6 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     displayImage.fileBuffer.data = StartFuzzInput(data, size);
     displayImage.fileBuffer.length = (uint32_t)size;
-    DecodeSpectrumUncompressed();
+    ByteReader file = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
+    DecodeSpectrumUncompressed(&file, 0);
     return 0;
 }

@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         displayImage.fileBuffer.data = file;
         displayImage.fileBuffer.length = length;
-        DecodeTiny();
+        ByteReader reader = MakeReader(file, length);
+        DecodeTiny(&reader, 0);
     }
-    for (int i = 0; i < ticks; i++) TickTinyColourCycle();
+    for (int i = 0; i < ticks; i++) TickTinyColourCycle(0);
     return 0;
 }

@@ -85,7 +85,7 @@ TEST_P(CorpusSweep, EveryTruncationIsHandled)
         for (size_t length = 0; length < whole.size(); length++) {
             // A cut file that the rules refuse never reaches a decoder; only
             // those that do are copied into a block of their own length.
-            if (!ChooseLoadRule(lower.c_str(), whole.data(), (uint32_t)length).decode) continue;
+            if (!ChooseLoadRule(lower.c_str(), whole.data(), (uint32_t)length).format) continue;
             LoadBytes(name, Bytes(whole.begin(), whole.begin() + length));
         }
     }

@@ -74,7 +74,7 @@ TEST(LoadRules, EachFileGoesWhereTheTableSays)
         EXPECT_EQ(choice.picksDecoder, c.wantPicks) << c.path << " " << c.size;
         EXPECT_STREQ(choice.statusText ? choice.statusText : "", c.wantText ? c.wantText : "") << c.path;
         if (!c.wantPicks) {
-            EXPECT_EQ(choice.decode, nullptr) << c.path;
+            EXPECT_EQ(choice.format, nullptr) << c.path;
         }
     }
 }
@@ -85,9 +85,9 @@ TEST(LoadRules, DegasResolutionThreeIsRefused)
     file[1] = 3;
     LoadChoice choice = ChooseLoadRule("x.pi1", file.data(), 32034);
     EXPECT_EQ(choice.rule, 5);
-    EXPECT_EQ(choice.decode, nullptr);
+    EXPECT_EQ(choice.format, nullptr);
     file[0] = 0xFF, file[1] = 0xFE;  // only bits 0-1 count: this is high resolution
-    EXPECT_NE(ChooseLoadRule("x.pi1", file.data(), 32034).decode, nullptr);
+    EXPECT_NE(ChooseLoadRule("x.pi1", file.data(), 32034).format, nullptr);
 }
 
 class Loader : public CoreTest {

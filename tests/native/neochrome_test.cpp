@@ -100,7 +100,7 @@ TEST_F(NeoChrome, SpeedWordStartsTheCycle)
         EXPECT_EQ(timer->periodMs, c.wantPeriod);
         EXPECT_EQ(displayImage.animationTimer, (unsigned)IDT_NEO_CYCLE);
         // Range 1-3: after a step +1 moves colours up, -1 down.
-        TickNeoColourCycle();
+        TickNeoColourCycle(0);
         int from[4] = {0, 3, 1, 2};
         if (c.wantDirection < 0) from[1] = 2, from[2] = 3, from[3] = 1;
         for (int i = 0; i < 4; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[from[i]])) << i;

@@ -210,7 +210,9 @@ protected:
         displayImage.fileBuffer.data = (uint8_t*)malloc(file.size() + 1);
         if (!file.empty()) memcpy(displayImage.fileBuffer.data, file.data(), file.size());
         displayImage.fileBuffer.length = (uint32_t)file.size();
-        DecodeSpectrumPacked(smooshed);
+        ByteReader reader = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
+        DecodeSpectrumPacked(&reader, smooshed);
+        ReleaseFileBuffer();
     }
 };
 
@@ -415,7 +417,7 @@ TEST_F(Spectrum, SmooshedWithoutColourDataReadsNothingBeforeIt)
     EXPECT_EQ(layout[160], 0x12);
     EXPECT_EQ(layout[161], 0x34);
     EXPECT_EQ(layout[320], 0);
-    EXPECT_EQ(ChooseLoadRule("x.sps", file.data(), (uint32_t)file.size()).decode, nullptr) << "a black picture is refused";
+    EXPECT_EQ(ChooseLoadRule("x.sps", file.data(), (uint32_t)file.size()).format, nullptr) << "a black picture is refused";
 }
 
 TEST_F(Spectrum, ColourDataEndingEarlyLeavesTheRestBlack)

@@ -291,7 +291,7 @@ TEST_F(Tiny, RotationSpeedByte)
         ASSERT_EQ(LoadBytes("x.tny", MakeTinyFile(3, 0x13, c.speed, {}, {})), 1);
         ASSERT_NE(FindHostTimer(IDT_TINY_CYCLE), nullptr);
         EXPECT_EQ(FindHostTimer(IDT_TINY_CYCLE)->periodMs, c.wantPeriod);
-        TickTinyColourCycle();
+        TickTinyColourCycle(0);
         EXPECT_TRUE(SameColour(displayImage.palette[2], kPalette[c.up ? 1 : 3]));
     }
 }

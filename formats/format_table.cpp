@@ -1,0 +1,74 @@
+// The table of formats, and the check that ties it to the animation kinds
+// and their timer ids.
+#include "formats/format_table.h"
+
+#include "formats/formats.h"
+#include "formats/spectrum.h"
+#include "image/degas.h"
+#include "res/resource.h"
+
+// ORDER: FormatId. name, kind, timer, decode, accepts, tick, keepsFile.
+// The extern declaration in the header gives this constexpr table external
+// linkage, so the check below can read it at compile time.
+constexpr FormatRow kFormats[FORMAT_COUNT] = {
+    {"Degas", ANIMATION_NONE, 0, DecodeDegas, DegasResolutionKnown, nullptr, 0},
+    {"Degas Elite", ANIMATION_NONE, 0, DecodeDegasElite, DegasResolutionKnown, nullptr, 0},
+    {"Degas Elite (packed)", ANIMATION_NONE, 0, DecodeDegasElite, DegasElitePackedFits, nullptr, 0},
+    {"NeoChrome", ANIMATION_NEO_CYCLE, IDT_NEO_CYCLE, DecodeNeoChrome, nullptr, TickNeoColourCycle, 0},
+    {"Tiny", ANIMATION_TINY_CYCLE, IDT_TINY_CYCLE, DecodeTiny, TinyHeaderFits, TickTinyColourCycle, 0},
+    {"Spectrum 512", ANIMATION_NONE, 0, DecodeSpectrumUncompressed, nullptr, nullptr, 0},
+    {"Spectrum 512 (compressed)", ANIMATION_NONE, 0, DecodeSpectrumPacked, SpectrumCompressedFits, nullptr, 0},
+    {"Spectrum 512 (smooshed)", ANIMATION_NONE, 0, DecodeSpectrumPacked, SpectrumSmooshedFits, nullptr, 0},
+    {"Art Director", ANIMATION_ART_CYCLE, IDT_ART_CYCLE, nullptr, nullptr, nullptr, 0},
+    {"Doodle", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0},
+    {"C.O.L.R. mural", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0},
+    {"MacPaint", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0},
+    {"Animaster sprite bank", ANIMATION_SPRITE_BANK, IDT_SPRITE_BANK, nullptr, nullptr, nullptr, 1},
+    {"NeoChrome animation", ANIMATION_NEO_ANIMATION, IDT_NEO_ANIMATION, nullptr, nullptr, nullptr, 0},
+    {"Cyber Paint sequence", ANIMATION_CYBER_SEQUENCE, IDT_CYBER_SEQUENCE, nullptr, nullptr, nullptr, 0},
+};
+
+// Every animation kind has exactly one row, and its timer is the kind's own
+// id: IDT_NEO_CYCLE for kind 1 up to IDT_SPRITE_BANK for kind 6. Still
+// formats have no timer.
+constexpr bool TimersMatchKinds()
+{
+    for (int kind = ANIMATION_NEO_CYCLE; kind <= ANIMATION_SPRITE_BANK; kind++) {
+        int rows = 0;
+        for (const FormatRow& row : kFormats)
+            if (row.kind == kind) {
+                rows++;
+                if (row.timerId != (unsigned)(IDT_NEO_CYCLE + kind - 1)) return false;
+            }
+        if (rows != 1) return false;
+    }
+    for (const FormatRow& row : kFormats)
+        if (row.kind == ANIMATION_NONE && (row.timerId != 0 || row.tick)) return false;
+    return IDT_SPRITE_BANK - IDT_NEO_CYCLE == ANIMATION_SPRITE_BANK - ANIMATION_NEO_CYCLE;
+}
+// A row left out would be all zeros: every row has its name.
+constexpr bool EveryRowNamed()
+{
+    for (const FormatRow& row : kFormats)
+        if (!row.name) return false;
+    return true;
+}
+static_assert(EveryRowNamed(), "one row per FormatId");
+static_assert(TimersMatchKinds(), "the format table's timers follow the animation kinds");
+
+
+const FormatRow* FormatForTimer(unsigned id)
+{
+    if (id == 0) return nullptr;
+    for (const FormatRow& row : kFormats)
+        if (row.timerId == id) return &row;
+    return nullptr;
+}
+
+const FormatRow* FormatForKind(AnimationKind kind)
+{
+    if (kind == ANIMATION_NONE) return nullptr;
+    for (const FormatRow& row : kFormats)
+        if (row.kind == kind) return &row;
+    return nullptr;
+}
