@@ -20,6 +20,7 @@ set(PIXMOOR_WIN32_SOURCES
     settings/settings.cpp
     tools/browse_directory.cpp
     tools/clipboard.cpp
+    tools/directory_search.cpp
     tools/process_directory.cpp
     tools/slideshow.cpp)
 set(PIXMOOR_WIN32_LIBS comctl32 comdlg32 gdi32 shell32 user32 advapi32)
