@@ -11,7 +11,17 @@ int ChooseDirectory()
 {
     char name[FILE_NAME_CHARS];
     ChooseFile(name, sizeof name, "Choose A Directory", kImageFileFilter);
-    return name[0] != 0;
+    if (!name[0]) return 0;
+    // The dialog moves the current directory only as the user walks through
+    // folders; a full path typed into its name field leaves it where it
+    // was. The chosen file's folder is therefore made current here, so the
+    // search lists the directory that was chosen and no other.
+    char* last = nullptr;
+    for (char* p = name; *p; p++)
+        if (*p == '\\' || *p == '/') last = p;
+    if (!last) return 1;
+    last[1] = 0;
+    return SetCurrentDirectoryA(name) != 0;
 }
 
 int LoadListedFile(const char* name)
