@@ -12,8 +12,6 @@
 
 namespace {
 
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 // Colour number x / 20: sixteen bands of 20 pixels.
 int BandPixel(int x, int) { return x / 20; }
@@ -22,7 +20,7 @@ int BandPixel(int x, int) { return x / 20; }
 Bytes CyclingNeoFile()
 {
     Bytes out(128, 0);
-    for (int i = 0; i < 16; i++) out[4 + 2 * i] = (uint8_t)(kPalette[i] >> 8), out[5 + 2 * i] = (uint8_t)kPalette[i];
+    for (int i = 0; i < 16; i++) out[4 + 2 * i] = (uint8_t)(kTestPalette[i] >> 8), out[5 + 2 * i] = (uint8_t)kTestPalette[i];
     out[48] = 0x80, out[49] = 0x17, out[50] = 0x80, out[51] = 0x01;
     Bytes screen = MakeStScreen(4, BandPixel);
     out.insert(out.end(), screen.begin(), screen.end());
