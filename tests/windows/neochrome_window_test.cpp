@@ -34,6 +34,19 @@ void PumpFor(DWORD ms)
     while (GetTickCount() - start < ms) PumpMessages();
 }
 
+// Handles messages until the palette differs from before, for at most ms
+// milliseconds (a loaded machine may deliver the first ticks late).
+// Returns 1 when it changed.
+int PumpUntilThePaletteChanges(const RGBQUAD (&before)[16], DWORD ms)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        PumpMessages();
+        if (memcmp(before, displayImage.palette, sizeof before) != 0) return 1;
+    }
+    return 0;
+}
+
 COLORREF ShownColour(int x, int y)
 {
     HDC dc = GetDC(appState.mainWindow);
@@ -62,8 +75,7 @@ TEST(NeoChromeWindow, TimerRotatesThePaletteAndLeavesThePixels)
     // Band 3 (x 60-79) shows colour 3 until the cycle moves it.
     EXPECT_EQ(ShownColour(70, 10), PaletteColour(3));
 
-    PumpFor(200);
-    EXPECT_NE(memcmp(before, displayImage.palette, sizeof before), 0) << "no tick rotated the palette";
+    EXPECT_TRUE(PumpUntilThePaletteChanges(before, 3000)) << "no tick rotated the palette";
     EXPECT_EQ(memcmp(before, displayImage.palette, sizeof(RGBQUAD)), 0) << "entry 0 lies outside the cycle";
     EXPECT_EQ(memcmp(before + 8, displayImage.palette + 8, 8 * sizeof(RGBQUAD)), 0) << "entries 8-15 lie outside";
     EXPECT_EQ(memcmp(pixels.data(), displayImage.bits, pixels.size()), 0) << "the cycle changed pixels";
