@@ -4,7 +4,7 @@
 // one every 100 ms; the pixels never change after decoding.
 #include "formats/art_director.h"
 
-#include "app/app_state.h"
+#include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 #include "res/resource.h"
@@ -28,19 +28,17 @@ static void ShowArtPalette(int index)
 void DecodeArtDirector(ByteReader* in, int)
 {
     ByteReader file = *in;
-    displayImage.animationKind = ANIMATION_NONE;
     artRunning = 0;
-    if (Remaining(&file) < ART_FILE_BYTES) return;
-
-    Seek(&file, ART_PALETTE_OFFSET);
+    if (!BeginDecode(&file, ART_FILE_BYTES)) return;
+    ByteReader palettes = SubReader(file, ART_PALETTE_OFFSET, sizeof artPalettes);
     for (auto& palette : artPalettes)
-        for (uint16_t& word : palette) word = Get16BE(&file);
-    if (!BeginDisplayImage(320, 200, 4, 4, 0)) return;
-    ShowArtPalette(0);
+        for (uint16_t& word : palette) word = Get16BE(&palettes);
     ByteReader screen = SubReader(file, 0, ST_SCREEN_BYTES);
-    PlanesToChunkyLow(displayImage.bits, screen.base);
 
-    if (appState.cyclingAllowed) {
+    if (!BeginStScreenImage(4, 0)) return;
+    ShowArtPalette(0);
+    StScreenToPixels(&screen, 4);
+    if (CoreCyclingAllowed()) {
         artPaletteIndex = 0;
         artRunning = 1;
         displayImage.animationTimer = PlatformSetTimer(IDT_ART_CYCLE, ART_PALETTE_PERIOD_MS);

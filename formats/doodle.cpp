@@ -3,13 +3,15 @@
 // and a set bit black. There is no header and no palette.
 #include "formats/paletteless.h"
 
+// Accepts a file of at least 32000 bytes; a shorter one shows nothing.
 void DecodeDoodle(ByteReader* in, int)
 {
     ByteReader file = *in;
-    displayImage.animationKind = ANIMATION_NONE;
-    if (!BeginDisplayImage(640, 400, 1, 1, 0)) return;
+    if (!BeginDecode(&file, ST_SCREEN_BYTES)) return;
+    ByteReader screen = SubReader(file, 0, ST_SCREEN_BYTES);
+    if (!BeginStScreenImage(1, 0)) return;
     SetTwoColourPalette();
     // The screen is byte for byte the layout of a top-down one-bit DIB.
-    CopyBytes(&file, displayImage.bits, ST_SCREEN_BYTES);
+    StScreenToPixels(&screen, 1);
     ShowDisplayImage();
 }

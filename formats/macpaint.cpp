@@ -81,8 +81,9 @@ static size_t UnpackPackBits(ByteReader* in, uint8_t* out)
 void DecodeMacPaint(ByteReader* in, int)
 {
     ByteReader file = *in;
-    displayImage.animationKind = ANIMATION_NONE;
     size_t dataOffset = MacPaintStart(file) + MACPAINT_HEADER_BYTES;
+    // A file cut inside its headers shows nothing (the loader refuses it).
+    if (!BeginDecode(&file, dataOffset)) return;
     if (!BeginDisplayImage(576, 720, 1, 1, (int)dataOffset)) return;
     SetTwoColourPalette();
     ByteReader data = SubReader(file, dataOffset, file.length);

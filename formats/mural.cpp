@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/app_state.h"
+#include <vector>
+
 #include "formats/paletteless.h"
+#include "image/core_state.h"
 #include "image/file_reader.h"
 
 enum {
@@ -78,22 +80,23 @@ int MuralPalettePath(const char* path, char* out, size_t outSize)
 void DecodeMuralWithPalette(ByteReader* in, ByteReader* palette)
 {
     ByteReader file = *in;
-    displayImage.animationKind = ANIMATION_NONE;
-    if (Remaining(&file) < ST_SCREEN_BYTES) return;
-    if (!BeginDisplayImage(320, 200, 4, 4, 0)) return;
-    if (!SetMuralPaletteFile(palette)) SetFixedMuralPalette();
+    if (!BeginDecode(&file, ST_SCREEN_BYTES)) return;
     ByteReader screen = SubReader(file, 0, ST_SCREEN_BYTES);
-    PlanesToChunkyLow(displayImage.bits, screen.base);
+    if (!BeginStScreenImage(4, 0)) return;
+    if (!SetMuralPaletteFile(palette)) SetFixedMuralPalette();
+    StScreenToPixels(&screen, 4);
     ShowDisplayImage();
 }
 
 void DecodeMural(ByteReader* file, int)
 {
-    char palettePath[CURRENT_PATH_BYTES + 8];
+    size_t capacity = 0;
+    const char* muralPath = CoreCurrentPath(&capacity);
+    std::vector<char> palettePath(capacity + sizeof ".pal");
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
-    int found = MuralPalettePath(appState.currentPath, palettePath, sizeof palettePath) &&
-                ReadWholeFileAnyCase(palettePath, &bytes, &size);
+    int found = MuralPalettePath(muralPath, palettePath.data(), palettePath.size()) &&
+                ReadWholeFileAnyCase(palettePath.data(), &bytes, &size);
     ByteReader palette = MakeReader(bytes, found ? size : 0);
     DecodeMuralWithPalette(file, found ? &palette : nullptr);
     free(bytes);
