@@ -17,8 +17,8 @@ namespace {
 // "survive": each may show or be refused (odd files).
 const std::map<std::string, std::string> kFolderExpectations = {
     {"degas", "show"},   {"degas_elite", "show"},   {"degas_elite_packed", "show"},
-    {"neo", "show"},     {"tiny", "show"},          {"art", "refuse"},
-    {"doo", "refuse"},   {"mac", "refuse"},         {"seq", "refuse"},
+    {"neo", "show"},     {"tiny", "show"},          {"art", "show"},
+    {"doo", "show"},     {"mac", "show"},           {"seq", "refuse"},
     {"spu", "show"},     {"spc", "show"},           {"sps", "show"},
     {"asb", "refuse"},   {"odd", "survive"},
 };
