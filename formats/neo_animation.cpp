@@ -8,8 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/app_state.h"
 #include "formats/formats.h"
+#include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
 #include "image/platform.h"
@@ -162,10 +162,13 @@ void DecodeNeoAnimationWithBackground(ByteReader* in, ByteReader* background)
 // it too (WALK.ANI -> WALK.NEO). Returns 1 with a block to free.
 static int ReadBackground(uint8_t** data, uint32_t* size)
 {
-    char name[sizeof appState.currentPath];
-    size_t length = strnlen(appState.currentPath, sizeof name - 1);
-    if (length < 3) return 0;
-    memcpy(name, appState.currentPath, length);
+    size_t capacity = 0;
+    const char* path = CoreCurrentPath(&capacity);
+    char name[1024];
+    if (!path || capacity == 0) return 0;
+    size_t length = strnlen(path, capacity < sizeof name ? capacity : sizeof name);
+    if (length < 3 || length >= sizeof name) return 0;
+    memcpy(name, path, length);
     memcpy(name + length - 3, "neo", 3);
     name[length] = 0;
     char lower[sizeof name];

@@ -118,8 +118,8 @@ void DecodeSpriteBank(ByteReader* in, int)
         SpriteRecord record = ReadSpriteRecord(file, k);
         ConvertSprite(&record, kept + (record.bytes.base - file.base));
     }
-    Seek(&file, BANK_PALETTE_OFFSET);
-    for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, Get16BE(&file));
+    ByteReader palette = SubReader(file, BANK_PALETTE_OFFSET, 2 * ST_PALETTE_COLOURS);
+    ReadStPalette(&palette);
     memset(displayImage.bits, 0, ST_SCREEN_BYTES);
 
     displayImage.animationKind = ANIMATION_SPRITE_BANK;
