@@ -2,6 +2,7 @@
 // and their timer ids.
 #include "formats/format_table.h"
 
+#include "formats/cyber_sequence.h"
 #include "formats/formats.h"
 #include "formats/spectrum.h"
 #include "image/degas.h"
@@ -25,7 +26,8 @@ constexpr FormatRow kFormats[FORMAT_COUNT] = {
     {"MacPaint", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0},
     {"Animaster sprite bank", ANIMATION_SPRITE_BANK, IDT_SPRITE_BANK, nullptr, nullptr, nullptr, 1},
     {"NeoChrome animation", ANIMATION_NEO_ANIMATION, IDT_NEO_ANIMATION, nullptr, nullptr, nullptr, 0},
-    {"Cyber Paint sequence", ANIMATION_CYBER_SEQUENCE, IDT_CYBER_SEQUENCE, nullptr, nullptr, nullptr, 0},
+    {"Cyber Paint sequence", ANIMATION_CYBER_SEQUENCE, IDT_CYBER_SEQUENCE, DecodeCyberSequence, CyberSequenceFits,
+     TickCyberSequence, 0},
 };
 
 // Every animation kind has exactly one row, and its timer is the kind's own
