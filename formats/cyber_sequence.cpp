@@ -26,7 +26,7 @@ CyberSequence cyberSequence;
 unsigned CyberDelayMs(uint8_t speed)
 {
     uint16_t delay = (uint16_t)((int8_t)speed * CYBER_SPEED_UNIT_MS);
-    return delay < CYBER_MIN_DELAY_MS ? CYBER_MIN_DELAY_MS : delay;
+    return delay < (unsigned)CYBER_MIN_DELAY_MS ? (unsigned)CYBER_MIN_DELAY_MS : delay;
 }
 
 // The frame header's fields past the geometry.
