@@ -47,7 +47,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB PIXMOOR_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
-add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS} tests/fixtures/st_files.cpp)
+add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS} tests/fixtures/st_files.cpp tests/fixtures/cyber_files.cpp)
 target_link_libraries(pixmoor_native_tests pixmoor_core GTest::gtest_main)
 target_compile_definitions(pixmoor_native_tests PRIVATE
     PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
