@@ -334,7 +334,7 @@ void TickCyberSequence(int stop)
     CyberGeometry g = CyberFrameGeometry(header);
     if (g.drawn) DrawCyberFrame(header, header + CYBER_FRAME_HEADER_BYTES);
     ByteReader palette = SubReader(MakeReader(header, CYBER_FRAME_HEADER_BYTES), FRAME_PALETTE_OFFSET, 32);
-    for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, Get16BE(&palette));
+    ReadStPalette(&palette);
     PlatformRedrawNow();
 
     frame++;
