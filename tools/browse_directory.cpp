@@ -1,4 +1,5 @@
-// Directory browsing arrives with the directory functions.
+// Directory browsing by key. This build has no directory browsing: every
+// step leaves the shown picture as it is.
 #include "tools/browse_directory.h"
 
 void BrowseDirectory(int)

@@ -1,5 +1,5 @@
-// The speed test and the batch conversion arrive with the directory
-// functions; until then the commands do nothing.
+// The speed test and the batch conversion. This build has neither: both
+// commands do nothing.
 #include "tools/process_directory.h"
 
 void ProcessDirectory(int)

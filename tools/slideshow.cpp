@@ -1,5 +1,5 @@
-// The directory slideshow arrives with the directory functions; stopping a
-// slideshow that never started does nothing.
+// The directory slideshow. This build has none: starting, stopping and a
+// tick of its timer do nothing.
 #include "tools/slideshow.h"
 
 void RunSlideshow(int)
