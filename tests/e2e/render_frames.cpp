@@ -1,11 +1,12 @@
 // render_frames: what the window shows of an animated file, frame by frame,
 // rendered by the native core for the end-to-end tests and for looking at
 // real files by eye.
-//   render_frames FILE OUTDIR COUNT
+//   render_frames FILE OUTDIR COUNT [bmp]
 // loads FILE with the program's loader, writes the picture as shown to
 // OUTDIR/frame_000.ppm, then fires the running animation timer COUNT - 1
-// times, writing frame_001.ppm and so on after each tick. Exits 1 when the
-// file is refused or a file cannot be written.
+// times, writing frame_001.ppm and so on after each tick. With "bmp" the
+// frames are exported as .bmp files by the program's own writer instead.
+// Exits 1 when the file is refused or a file cannot be written.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,7 @@
 #include "image/display_image.h"
 #include "image/loader.h"
 #include "image/platform_host.h"
+#include "tools/bmp_writer.h"
 
 static int ShownPixel(const uint8_t* row, int x, int bitCount)
 {
@@ -54,14 +56,15 @@ static int WriteShownPpm(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: render_frames FILE OUTDIR COUNT\n");
+    if (argc != 4 && !(argc == 5 && strcmp(argv[4], "bmp") == 0)) {
+        fprintf(stderr, "usage: render_frames FILE OUTDIR COUNT [bmp]\n");
         return 2;
     }
     ResetHostWindow();
     SetDefaultSettings();
     appState.cyclingAllowed = 1;
     int count = atoi(argv[3]);
+    int bmp = argc == 5;
     std::string path = argv[1];
     if (!LoadImageFile(&path[0])) {
         fprintf(stderr, "render_frames: %s is refused\n", argv[1]);
@@ -70,8 +73,9 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < count; frame++) {
         if (frame > 0 && !RouteAnimationTimer(displayImage.animationTimer)) break;
         char name[32];
-        snprintf(name, sizeof name, "/frame_%03d.ppm", frame);
-        if (!WriteShownPpm(argv[2] + std::string(name))) {
+        snprintf(name, sizeof name, "/frame_%03d.%s", frame, bmp ? "bmp" : "ppm");
+        std::string out = argv[2] + std::string(name);
+        if (!(bmp ? WriteBmpFile(out.c_str()) : WriteShownPpm(out))) {
             fprintf(stderr, "render_frames: cannot write %s%s\n", argv[2], name);
             return 1;
         }
