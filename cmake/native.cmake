@@ -18,10 +18,6 @@ target_link_options(pixmoor_core PUBLIC -fsanitize=address,undefined)
 add_executable(make_samples samples/make_samples.cpp)
 add_executable(make_icon res/make_icon.cpp)
 
-# The frames an animated file shows, for the end-to-end tests and by eye.
-add_executable(render_frames tests/e2e/render_frames.cpp)
-target_link_libraries(render_frames pixmoor_core)
-
 # Benchmarks (speed, not tests): a separate optimised build without
 # sanitizers, see scripts/bench.sh.
 if(PIXMOOR_BENCH)
@@ -45,6 +41,11 @@ if(PIXMOOR_FUZZ)
     endforeach()
     return()
 endif()
+
+# The frames the core renders for a file, for the end-to-end tests and for
+# looking at decodes by eye.
+add_executable(render_frames tests/e2e/render_frames.cpp)
+target_link_libraries(render_frames pixmoor_core)
 
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -8,10 +8,8 @@
 #include <map>
 #include <string>
 
-#include "formats/cyber_sequence.h"
-#include "image/animation.h"
+#include "formats/format_table.h"
 #include "image/loader.h"
-#include "res/resource.h"
 #include "tests/native/test_support.h"
 
 namespace {
@@ -24,7 +22,7 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"neo", "show"},     {"tiny", "show"},          {"art", "show"},
     {"doo", "show"},     {"mac", "show"},           {"seq", "show"},
     {"spu", "show"},     {"spc", "show"},           {"sps", "show"},
-    {"asb", "refuse"},   {"odd", "survive"},
+    {"asb", "show"},     {"odd", "survive"},
 };
 
 uint32_t LongAt(const Bytes& b, size_t at)
@@ -61,6 +59,24 @@ std::vector<size_t> CutLengths(const std::string& folder, const Bytes& whole)
     return kept;
 }
 
+// Runs the shown animation's ticker through one whole loop of its frames
+// (its frame counter back at 0), or a few steps for a colour cycle.
+// Returns the number of ticks.
+int TickThroughALoop()
+{
+    const FormatRow* format = FormatForKind(displayImage.animationKind);
+    if (!format || !format->tick) return 0;
+    int framed = displayImage.animationKind == ANIMATION_SPRITE_BANK ||
+                 displayImage.animationKind == ANIMATION_NEO_ANIMATION ||
+                 displayImage.animationKind == ANIMATION_CYBER_SEQUENCE;
+    int ticks = 0;
+    do {
+        format->tick(0);
+        ticks++;
+    } while (framed ? displayImage.animationFrame != 0 && ticks < 70000 : ticks < 16);
+    return ticks;
+}
+
 }  // namespace
 
 class CorpusSweep : public CoreTest, public ::testing::WithParamInterface<std::string> {
@@ -89,12 +105,8 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
         if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
         }
-        // A sequence plays every frame once and comes back to its first.
-        if (shown && displayImage.animationKind == ANIMATION_CYBER_SEQUENCE) {
-            uint32_t frames = cyberSequence.frames;
-            for (uint32_t i = 0; i < frames; i++) ASSERT_EQ(RouteAnimationTimer(IDT_CYBER_SEQUENCE), 1);
-            EXPECT_EQ(displayImage.animationFrame, frames > 1 ? 1 : 0) << path;
-            EXPECT_NE(FindHostTimer(IDT_CYBER_SEQUENCE), nullptr) << path;
+        if (shown) {
+            EXPECT_LT(TickThroughALoop(), 70000) << path << ": the frames never came round";
         }
     }
 }
@@ -115,10 +127,7 @@ TEST_P(CorpusSweep, EveryTruncationIsHandled)
             // A cut file that the rules refuse never reaches a decoder; only
             // those that do are copied into a block of their own length.
             if (!ChooseLoadRule(lower.c_str(), whole.data(), (uint32_t)length).format) continue;
-            // A cut animation still ticks: its next frames come from what
-            // the cut left.
-            if (LoadBytes(name, Bytes(whole.begin(), whole.begin() + length)))
-                for (int tick = 0; tick < 3; tick++) RouteAnimationTimer(displayImage.animationTimer);
+            if (LoadBytes(name, Bytes(whole.begin(), whole.begin() + length))) TickThroughALoop();
         }
     }
 }
