@@ -4,7 +4,8 @@
 // palette PNG as well, the same pixels in a third of the bytes or less;
 // one of more colours is 8-bit RGB. Palette rows use the filter "none",
 // which suits palette pixels best; RGB rows let libpng choose a filter per
-// row.
+// row. zlib runs at its default level 6: level 9 saves about 1% on ST
+// pictures at five times the time.
 #include "convert/png_writer.h"
 
 #include <png.h>
@@ -104,6 +105,11 @@ static int WritePngRows(png_structp png, png_infop info, int width, int height, 
         png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     }
+    // One IDAT chunk for the whole picture (libpng's own buffer makes one
+    // per 8 KiB, 12 bytes each): room for the rows as they are, which
+    // deflate makes smaller.
+    size_t room = png_get_rowbytes(png, info) * (size_t)height + 1024;
+    png_set_compression_buffer_size(png, room < (1u << 24) ? room : (1u << 24));
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     return 1;

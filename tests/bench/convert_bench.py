@@ -4,7 +4,8 @@
     convert_bench.py CONVERTER CORPUS_DIR [--copies-at-least N] [--jobs 1,2,4,...]
 
 Takes the corpus files that one of netpbm's ST readers reads (pi1toppm,
-pi3topbm, neotoppm, pc1toppm, spctoppm, sputoppm, macptopbm), repeats them
+pi3topbm, neotoppm, pc1toppm, spctoppm, sputoppm, macptopbm) and that
+pixmoor-convert converts too, repeats them
 until there are at least N files, and converts that set to PNG twice: with
 netpbm's pipeline (reader | pnmtopng), one file after another as a shell
 runs it, and with pixmoor-convert -j 1. Then the converter again with more
@@ -117,11 +118,13 @@ def main():
             mine = os.path.join(ours_unique, stem + ".png")
             if os.path.exists(mine):
                 sizes.append((original, os.path.getsize(mine), os.path.getsize(theirs)))
-        print("netpbm reads %d of the %d corpus files with a netpbm reader's extension" % (len(readable), len(candidates)))
+        both = sorted({original for original, _, _ in sizes})
+        print("netpbm reads %d of the %d corpus files with a netpbm reader's extension; "
+              "pixmoor-convert converts %d of those" % (len(readable), len(candidates), len(both)))
 
-        # The timed set: those pictures repeated.
+        # The timed set: the pictures both convert, repeated.
         timed_in = os.path.join(work, "in")
-        timed_copies = repeat_into(readable, timed_in, args.copies_at_least)
+        timed_copies = repeat_into(both, timed_in, args.copies_at_least)
         count = len(timed_copies)
         netpbm_out = os.path.join(work, "netpbm_out")
         os.makedirs(netpbm_out)
@@ -162,7 +165,9 @@ def main():
             larger += mine > theirs
             print("  %-36s %8d %7d%s" % (os.path.relpath(original, args.corpus), mine, theirs, mark))
         print("  total %30s %8d %7d" % ("", sum(s[1] for s in sizes), sum(s[2] for s in sizes)))
-        print("  %d of %d pictures larger than netpbm's" % (larger, len(sizes)))
+        worst = max(((mine - theirs) / theirs, mine - theirs, original) for original, mine, theirs in sizes) if sizes else (0, 0, "")
+        print("  %d of %d pictures larger than netpbm's; the most: %s, %d bytes (%.1f%%)"
+              % (larger, len(sizes), os.path.relpath(worst[2], args.corpus) if worst[2] else "-", worst[1], 100 * worst[0]))
         print()
         print("machine: load average %.1f %.1f %.1f at the end" % os.getloadavg())
     finally:
