@@ -194,6 +194,49 @@ TEST_F(Convert, GifOfAColourCyclePlaysOneLoopWithTheTickersPalettes)
     }
 }
 
+// Frames of a NeoChrome animation: the frame number draws over part of the
+// background, the rest of it shows through.
+static int WalkFrame(int frame, int x, int y) { return (x + y + frame) % 3 == 0 ? 0 : 1 + (frame * 5 + x) % 3; }
+
+// An animation over a background whose colours cycle: both tickers run on
+// one virtual clock, in the order their timers fall due, and the GIF holds
+// one loop of the two together.
+TEST_F(Convert, GifOfAnAnimationOverACyclingBackgroundPlaysBothTickers)
+{
+    // Three frames every 100 ms (300 ms), and a cycle of four entries every
+    // 80 ms (320 ms): together they return after 4800 ms, with a state at
+    // every multiple of 80 or 100 ms: 60 + 48 - 12 of them.
+    WriteTempFile("walk.neo", MakeCyclingNeo(4, 7, 4));
+    std::string ani = WriteTempFile("walk.ani", MakeNeoAnimationFile(MakeAniFields(16, 40, 64, 50, 3, 5), WalkFrame));
+    RunResult run = RunConvert({"-f", "gif", ani});
+    ASSERT_EQ(run.status, 0) << run.err;
+    GifImage gif = ReadGif(TempDir() + "/walk.gif");
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.loops, 1);
+    ASSERT_EQ(gif.frames.size(), 96u);
+
+    ReleaseConvertedPicture();
+    ASSERT_EQ(LoadImageFile(&ani[0]), 1);
+    ASSERT_EQ(displayImage.animationKind, ANIMATION_NEO_ANIMATION);
+    uint64_t startMs = 0;
+    int paletteChanges = 0, pixelChanges = 0;
+    for (size_t f = 0; f < gif.frames.size(); f++) {
+        if (f > 0) {
+            ASSERT_GE(FireDueHostTimers(), 1);
+            startMs += 10 * (uint64_t)gif.frames[f - 1].delayCs;
+            EXPECT_EQ(hostWindow.nowMs, startMs) << "frame " << f;
+            paletteChanges += gif.frames[f].palette != gif.frames[f - 1].palette;
+            pixelChanges += hostWindow.nowMs % 100 == 0;
+        }
+        EXPECT_TRUE(gif.frames[f].rgb == DisplayRgbScaled(1, 1)) << "frame " << f;
+    }
+    startMs += 10 * (uint64_t)gif.frames.back().delayCs;
+    EXPECT_EQ(startMs, 4800u);
+    EXPECT_GT(paletteChanges, 0) << "the background's cycle plays";
+    EXPECT_EQ(pixelChanges, 47) << "the animation's frames play";
+    ReleaseConvertedPicture();
+}
+
 TEST_F(Convert, FramesAndSecondsBoundALoop)
 {
     std::string path = WriteAndLoad("long.neo", MakeCyclingNeo(0, 15, 5));  // 16 frames of 100 ms
