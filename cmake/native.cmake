@@ -28,6 +28,8 @@ if(PIXMOOR_BENCH)
     # Instruction counts of one load under callgrind, see scripts/instructions.sh.
     add_executable(pixmoor_instructions tests/bench/instructions.cpp)
     target_link_libraries(pixmoor_instructions pixmoor_bench_core)
+    # The converter, for its benchmark against netpbm (scripts/bench_convert.sh).
+    include(cmake/convert.cmake)
     return()
 endif()
 
