@@ -28,6 +28,9 @@ if(PIXMOOR_BENCH)
     # Instruction counts of one load under callgrind, see scripts/instructions.sh.
     add_executable(pixmoor_instructions tests/bench/instructions.cpp)
     target_link_libraries(pixmoor_instructions pixmoor_bench_core)
+    # The directory functions' loop without Windows, see scripts/bench_directory.sh.
+    add_executable(pixmoor_directory_bench tests/bench/directory_bench.cpp)
+    target_link_libraries(pixmoor_directory_bench pixmoor_bench_core)
     return()
 endif()
 

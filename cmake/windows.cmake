@@ -53,6 +53,11 @@ target_link_libraries(pixmoor_wine_directory_tests pixmoor_app GTest::gtest)
 add_test(NAME wine_directory_functions COMMAND pixmoor_wine_directory_tests)
 set_tests_properties(wine_directory_functions PROPERTIES LABELS wine TIMEOUT 300)
 
+# The directory functions on the real main window over a big directory: a
+# benchmark, not a test (scripts/bench_directory.sh).
+add_executable(pixmoor_directory_bench tests/bench/directory_bench_win.cpp res/pixmoor.rc)
+target_link_libraries(pixmoor_directory_bench pixmoor_app)
+
 # Tier 3: the shipped program driven from outside. probe.exe reads the
 # running window's state the way an accessibility tool would.
 add_executable(probe tests/e2e/probe.cpp)
@@ -62,5 +67,5 @@ foreach(script ${PIXMOOR_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME e2e_${name} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" bash ${script})
     set_tests_properties(e2e_${name} PROPERTIES LABELS e2e TIMEOUT 180
-        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
+        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh;PIXMOOR_CORPUS=${PIXMOOR_CORPUS_DIR}")
 endforeach()
