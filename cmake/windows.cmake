@@ -54,6 +54,11 @@ target_link_libraries(pixmoor_wine_directory_tests pixmoor_app GTest::gtest)
 add_test(NAME wine_directory_functions COMMAND pixmoor_wine_directory_tests)
 set_tests_properties(wine_directory_functions PROPERTIES LABELS wine TIMEOUT 300)
 
+# The directory functions on the real main window over a big directory: a
+# benchmark, not a test (scripts/bench_directory.sh).
+add_executable(pixmoor_directory_bench tests/bench/directory_bench_win.cpp res/pixmoor.rc)
+target_link_libraries(pixmoor_directory_bench pixmoor_app)
+
 # Tier 3: the shipped program driven from outside. probe.exe reads the
 # running window's state the way an accessibility tool would.
 add_executable(probe tests/e2e/probe.cpp)
