@@ -215,12 +215,11 @@ int UnpackSpectrumSmooshed(const ByteReader& file, uint8_t* layout)
     return whole && !colours.overrun;
 }
 
-void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
+// The entry of a line's 48 that colour number colour uses at column x.
+// Palette 1 takes over at x1 and palette 2 at x1 + 160; the switch points of
+// the even colours lie 6 pixels after those of the odd ones.
+static constexpr uint8_t SpectrumEntry(int colour, int x)
 {
-    if (row < 0 || row >= SPECTRUM_LINES) return;
-    colour &= 15;
-    // Palette 1 takes over at x1 and palette 2 at x1 + 160; the switch
-    // points of the even colours lie 6 pixels after those of the odd ones.
     int x1 = (colour & 1) ? 10 * colour - 5 : 10 * colour + 1;
     int entry = colour;
     if (x >= x1 + 160) {
@@ -228,10 +227,36 @@ void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
     } else if (x >= x1) {
         entry += 16;
     }
-    const SpectrumColour& c = SpectrumColourTable[row][entry];
+    return (uint8_t)entry;
+}
+
+// SpectrumEntry for every colour number and column, worked out once by the
+// compiler, so that drawing a pixel is one look-up.
+struct SpectrumEntryTable {
+    uint8_t entry[SPECTRUM_COLOURS_PER_PALETTE][SPECTRUM_WIDTH];
+};
+
+static constexpr SpectrumEntryTable MakeSpectrumEntryTable()
+{
+    SpectrumEntryTable table = {};
+    for (int colour = 0; colour < SPECTRUM_COLOURS_PER_PALETTE; colour++)
+        for (int x = 0; x < SPECTRUM_WIDTH; x++) table.entry[colour][x] = SpectrumEntry(colour, x);
+    return table;
+}
+
+static constexpr SpectrumEntryTable kSpectrumEntries = MakeSpectrumEntryTable();
+
+static void PutColour(uint8_t* destination, const SpectrumColour& c)
+{
     destination[0] = c.blue;
     destination[1] = c.green;
     destination[2] = c.red;
+}
+
+void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
+{
+    if (row < 0 || row >= SPECTRUM_LINES || x < 0 || x >= SPECTRUM_WIDTH) return;
+    PutColour(destination, SpectrumColourTable[row][kSpectrumEntries.entry[colour & 15][x]]);
 }
 
 static uint8_t GunLevel(unsigned gun)
@@ -239,31 +264,40 @@ static uint8_t GunLevel(unsigned gun)
     return (uint8_t)((gun & 7) * 36);
 }
 
+// Each line is read whole, its 160 screen bytes and its 96 bytes of palette
+// set, so the pixels are drawn from memory of our own; what the reader
+// lacks reads as 0 and draws black.
 void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
 {
+    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
     ByteReader sets = SubReader(screen, SPECTRUM_SCREEN_BYTES, SPECTRUM_LINES * SPECTRUM_SET_BYTES);
-    for (int row = 0; row < SPECTRUM_LINES; row++)
+    memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
+    for (int row = 0; row < SPECTRUM_LINES; row++) {
+        uint8_t line[ST_LINE_BYTES];
+        uint8_t set[SPECTRUM_SET_BYTES];
+        CopyBytes(&lines, line, sizeof line);
+        CopyBytes(&sets, set, sizeof set);
+
+        SpectrumColour* colours = SpectrumColourTable[row];
         for (int e = 0; e < SPECTRUM_SET_COLOURS; e++) {
-            uint16_t word = Get16BE(&sets);
-            SpectrumColour& c = SpectrumColourTable[row][e];
-            c.red = GunLevel(word >> 8);
-            c.green = GunLevel(word >> 4);
-            c.blue = GunLevel(word);
-            c.spare = 0;
+            unsigned word = (unsigned)set[2 * e] << 8 | set[2 * e + 1];
+            colours[e].red = GunLevel(word >> 8);
+            colours[e].green = GunLevel(word >> 4);
+            colours[e].blue = GunLevel(word);
+            colours[e].spare = 0;
         }
 
-    memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
-    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
-    for (int y = 1; y <= SPECTRUM_LINES; y++) {
-        uint8_t* out = bits + SPECTRUM_ROW_BYTES * y;
+        uint8_t* out = bits + SPECTRUM_ROW_BYTES * (row + 1);
         for (int g = 0; g < SPECTRUM_GROUPS; g++) {
+            const uint8_t* words = line + 8 * g;
             unsigned planes[4];
-            for (unsigned& word : planes) word = Get16BE(&lines);
+            for (int p = 0; p < 4; p++) planes[p] = (unsigned)words[2 * p] << 8 | words[2 * p + 1];
+            const int x0 = 16 * g;
             for (int k = 0; k < 16; k++) {
                 int bit = 15 - k;
                 int colour = ((planes[0] >> bit) & 1) | ((planes[1] >> bit) & 1) << 1 |
                              ((planes[2] >> bit) & 1) << 2 | ((planes[3] >> bit) & 1) << 3;
-                PutSpectrumPixel(out, colour, 16 * g + k, y - 1);
+                PutColour(out, colours[kSpectrumEntries.entry[colour][x0 + k]]);
                 out += 3;
             }
         }
