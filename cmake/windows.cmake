@@ -43,6 +43,20 @@ target_compile_definitions(pixmoor_wine_tests PRIVATE PIXMOOR_SAMPLES_DIR="${PIX
 add_test(NAME wine_in_process COMMAND pixmoor_wine_tests)
 set_tests_properties(wine_in_process PROPERTIES LABELS wine TIMEOUT 300)
 
+# The soak and the fault sweep: the real main window against the real files
+# of the corpus folder, each in a process of its own so that they run side
+# by side.
+file(GLOB PIXMOOR_RELIABILITY_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/reliability/*.cpp)
+add_executable(pixmoor_wine_reliability ${PIXMOOR_RELIABILITY_TESTS} tests/windows/window_test_support.cpp
+    tests/fixtures/st_files.cpp res/pixmoor.rc)
+target_link_libraries(pixmoor_wine_reliability pixmoor_app GTest::gtest psapi)
+target_compile_definitions(pixmoor_wine_reliability PRIVATE PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+    PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
+add_test(NAME wine_soak COMMAND pixmoor_wine_reliability --gtest_filter=Soak.*)
+add_test(NAME wine_fault_sweep COMMAND pixmoor_wine_reliability --gtest_filter=FaultSweep.*)
+set_tests_properties(wine_soak wine_fault_sweep PROPERTIES LABELS wine TIMEOUT 900
+    ENVIRONMENT "PIXMOOR_WINE_TIMEOUT=840")
+
 # Tier 3: the shipped program driven from outside. probe.exe reads the
 # running window's state the way an accessibility tool would.
 add_executable(probe tests/e2e/probe.cpp)
