@@ -266,12 +266,15 @@ static uint8_t GunLevel(unsigned gun)
 
 // Each line is read whole, its 160 screen bytes and its 96 bytes of palette
 // set, so the pixels are drawn from memory of our own; what the reader
-// lacks reads as 0 and draws black.
-void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
+// lacks reads as 0 and draws black. Only the whole rows that fit in room
+// bytes are drawn; every line's colours are set all the same.
+void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
 {
     ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
     ByteReader sets = SubReader(screen, SPECTRUM_SCREEN_BYTES, SPECTRUM_LINES * SPECTRUM_SET_BYTES);
-    memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
+    size_t rows = room / SPECTRUM_ROW_BYTES;
+    if (rows > SPECTRUM_HEIGHT) rows = SPECTRUM_HEIGHT;
+    if (rows > 0) memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
     for (int row = 0; row < SPECTRUM_LINES; row++) {
         uint8_t line[ST_LINE_BYTES];
         uint8_t set[SPECTRUM_SET_BYTES];
@@ -286,6 +289,7 @@ void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
             colours[e].blue = GunLevel(word);
             colours[e].spare = 0;
         }
+        if ((size_t)row + 1 >= rows) continue;
 
         uint8_t* out = bits + SPECTRUM_ROW_BYTES * (row + 1);
         for (int g = 0; g < SPECTRUM_GROUPS; g++) {
@@ -310,7 +314,6 @@ int BuildSpectrumImage(const ByteReader& file)
     if (!BeginDisplayImage(SPECTRUM_WIDTH, SPECTRUM_HEIGHT, 24, 4, displayImage.dataOffset)) return 0;
     displayImage.packing = packing;
     displayImage.header.biSizeImage = SPECTRUM_IMAGE_BYTES;
-    memset(displayImage.bits, 0, SPECTRUM_IMAGE_BYTES);
 
     int ok = 1;
     uint8_t* layout = nullptr;
@@ -333,7 +336,11 @@ int BuildSpectrumImage(const ByteReader& file)
         displayImage.dataOffset = SPECTRUM_SCREEN_OFFSET;
     }
 
-    if (ok) RenderSpectrumScreen(displayImage.bits, screen);
+    // The render draws every pixel; without work memory the picture is black.
+    if (ok)
+        RenderSpectrumScreen(displayImage.bits, DisplayImageSize(), screen);
+    else
+        memset(displayImage.bits, 0, DisplayImageSize());
     ShowDisplayImage();
     free(layout);
     return ok;
