@@ -5,7 +5,12 @@ include(GoogleTest)
 
 set(PIXMOOR_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 if(PIXMOOR_FUZZ)
-    list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link)
+    # UBSan's pointer-overflow check puts a compare after every pointer step,
+    # and libFuzzer's compare tracing then calls out on each of them: three
+    # to five times the cost of an input for nothing the fuzzer can use.
+    # ASan still catches every access outside a buffer, and the native tests
+    # run the same code with the whole of UBSan.
+    list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link -fno-sanitize=pointer-overflow)
 endif()
 
 if(PIXMOOR_BENCH)

@@ -75,7 +75,9 @@ max_len() {
 
 report=$build/report.txt
 summary=$(mktemp)
-trap 'rm -f "$summary"' EXIT
+used=$(mktemp)
+trap 'rm -f "$summary" "$used"' EXIT
+TIMEFORMAT='%U %S'
 status=0
 for target in "${targets[@]}"; do
     corpus=$build/corpus/$target
@@ -91,15 +93,15 @@ for target in "${targets[@]}"; do
     while [ "$runs" -lt "$max_runs" ] && [ "$cpu" -lt "$budget" ]; do
         left=$(((budget - cpu + workers - 1) / workers))
         [ "$left" -gt "$chunk" ] && left=$chunk
-        start=$(date +%s)
+        # The CPU time the session's processes used (the workers are its
+        # children), not wall time by workers: on a busy machine they get less.
         set +e
-        "$build/$target" -fork="$workers" -max_total_time="$left" -max_len="$length" -rss_limit_mb=2048 \
+        { time "$build/$target" -fork="$workers" -max_total_time="$left" -max_len="$length" -rss_limit_mb=2048 \
             -timeout=10 -ignore_timeouts=0 -ignore_ooms=0 -ignore_crashes=0 \
-            -artifact_prefix="$findings/" "$corpus" "$seeds" >>"$log" 2>&1
+            -artifact_prefix="$findings/" "$corpus" "$seeds" >>"$log" 2>&1; } 2>"$used"
         result=$?
         set -e
-        end=$(date +%s)
-        cpu=$((cpu + (end - start) * workers))
+        cpu=$((cpu + $(awk '{ printf "%d", $1 + $2 + 0.5 }' "$used")))
         session=$(grep -oE '^#[0-9]+:' "$log" | tail -1 | tr -d '#:')
         runs=$((runs + ${session:-0}))
         # The next session's count starts again from 0.

@@ -102,6 +102,7 @@ TEST(FaultSweep, DamagedCorpusFilesAreRefusedCleanlyOrShownWhole)
 
         // The damaged copy keeps the file's name, which the loader's rules read.
         std::string damaged = TempFolder() + "\\" + BaseName(path);
+        int refusedOfFile = 0;
         for (const Variant& variant : MakeVariants(intact, headerEnd, &random)) {
             std::string where = path + ", " + variant.what + " (seed " + std::to_string(seed) + ")";
             ASSERT_TRUE(WriteFileBytes(damaged, variant.bytes)) << damaged;
@@ -109,17 +110,32 @@ TEST(FaultSweep, DamagedCorpusFilesAreRefusedCleanlyOrShownWhole)
             ASSERT_EQ(displayImage.animationKind, ANIMATION_NEO_CYCLE);
             ShownPicture before = CaptureShownPicture();
 
-            int shown = LoadPicture(damaged);
+            // The cycle's real timer keeps running: the first look after the
+            // load comes before any message is handled, so before a tick.
+            int shown = LoadPictureOnly(damaged);
             loads++;
             std::string fault;
             if (!shown) {
+                // The cycle still turns: the first refusal of each file waits
+                // for the real timer's tick; the others tick it by hand and
+                // find its real timer still armed, which is as sure and
+                // costs no wait.
+                int waitForTick = refusedOfFile++ == 0;
                 refused++;
                 fault = CompareShownPictures(before, CaptureShownPicture(), 1);
-                if (fault.empty() && !WaitForTimerTick(kTickTimeoutMs)) fault = "the cycle's timer stopped";
+                if (fault.empty()) {
+                    if (waitForTick) {
+                        if (!WaitForTimerTick(kTickTimeoutMs)) fault = "the cycle's timer stopped";
+                    } else {
+                        TickAnimation(1);
+                    }
+                }
                 ShownPicture after = CaptureShownPicture();
                 if (fault.empty()) fault = CompareShownPictures(before, after, 0);
                 if (fault.empty() && memcmp(before.palette, after.palette, sizeof before.palette) == 0)
                     fault = "a tick did not turn the cycle";
+                if (fault.empty() && !waitForTick && !KillArmedTimer(before.animationTimer))
+                    fault = "the cycle's timer stopped";
                 if (!fault.empty()) fault = "refused, but the shown picture changed: " + fault;
             } else {
                 accepted++;
@@ -130,6 +146,7 @@ TEST(FaultSweep, DamagedCorpusFilesAreRefusedCleanlyOrShownWhole)
                             std::to_string(-displayImage.header.biHeight) + ", the intact file's " +
                             std::to_string(width) + " x " + std::to_string(-height);
                 if (!fault.empty()) fault = "accepted, but " + fault;
+                HandlePendingMessages();
                 TickAnimation(TICKS_AFTER_ACCEPT);
             }
             if (PlatformLiveDibSections() > 1) fault += " (" + std::to_string(PlatformLiveDibSections()) + " DIB sections)";

@@ -92,11 +92,22 @@ int WaitForTimerTick(DWORD timeoutMs)
     }
 }
 
-int LoadPicture(const std::string& path)
+int KillArmedTimer(unsigned id)
+{
+    return id && KillTimer(appState.mainWindow, id);
+}
+
+int LoadPictureOnly(const std::string& path)
 {
     std::string text = path;
     int ok = LoadImageFile(&text[0]);
     if (ok) EnablePictureMenuItems();
+    return ok;
+}
+
+int LoadPicture(const std::string& path)
+{
+    int ok = LoadPictureOnly(path);
     HandlePendingMessages();
     return ok;
 }

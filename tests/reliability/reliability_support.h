@@ -27,8 +27,14 @@ void TickAnimation(int count);
 // Waits up to timeoutMs for the next WM_TIMER of the main window and
 // handles it with everything else waiting. Returns 1 when one came.
 int WaitForTimerTick(DWORD timeoutMs);
-// Loads a file as the Open command does, handling the messages that
-// follow but not waiting. Returns the loader's result.
+// Kills the main window's timer id; 1 when it was armed. It tells that a
+// cycle still runs on its real timer without waiting for the timer's tick.
+int KillArmedTimer(unsigned id);
+// Loads a file as the Open command does, handling no message: a running
+// cycle cannot tick between a look at the window before and one after.
+// Returns the loader's result.
+int LoadPictureOnly(const std::string& path);
+// LoadPictureOnly, then the messages that follow, without waiting.
 int LoadPicture(const std::string& path);
 
 // A NeoChrome picture of 16 colour bands whose entries 1-7 cycle every 20 ms.
