@@ -102,12 +102,6 @@ std::string CurrentDirectory()
     return folder;
 }
 
-std::string StatusText()
-{
-    char text[256] = "";
-    SendMessageA(appState.statusBar, SB_GETTEXTA, 0, (LPARAM)text);
-    return text;
-}
 void SetStatus(const char* text) { SendMessageA(appState.statusBar, SB_SETTEXTA, 0, (LPARAM)text); }
 
 void PressKey(int scan)
