@@ -11,6 +11,7 @@
 #include "image/loader.h"
 #include "image/paint.h"
 #include "res/resource.h"
+#include "settings/settings.h"
 #include "tools/browse_directory.h"
 #include "tools/slideshow.h"
 
@@ -28,11 +29,7 @@ static void OnSize(WPARAM wParam, LPARAM lParam)
 static LRESULT OnClose(HWND window)
 {
     RECT outer;
-    WINDOWPLACEMENT placement = {};
-    placement.length = sizeof placement;
-    int known = GetWindowRect(window, &outer);
-    if (IsIconic(window) && GetWindowPlacement(window, &placement)) outer = placement.rcNormalPosition;
-    if (known) {
+    if (GetStoredWindowRect(window, &outer)) {
         appState.windowX = outer.left;
         appState.windowY = outer.top;
         appState.windowWidth = outer.right - outer.left;
