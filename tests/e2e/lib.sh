@@ -29,7 +29,11 @@ e2e_start_prefix() {
 e2e_winpath() { winepath -w "$1" 2>/dev/null; }
 
 # Starts Pixmoor.exe with the given arguments and waits for its window.
+# Unless the script sets E2E_FIRST_RUN=1 (it then answers the first-run
+# question itself), a RunCount is stored first when the prefix has none, so
+# that the question's modal box never holds the test.
 e2e_launch() {
+    [ "${E2E_FIRST_RUN:-0}" = 1 ] || e2e_keep_first_run_away
     timeout 120 wine "$PIXMOOR_EXE" "$@" >/dev/null 2>&1 &
     E2E_PID=$!
     if ! timeout 40 wine "$PIXMOOR_PROBE" wait 30 >/dev/null 2>&1; then
@@ -56,6 +60,40 @@ e2e_wait_client() {
 # Stores a run count, so that the first-run question stays away.
 e2e_not_first_run() {
     timeout 30 wine reg add 'HKCU\Software\Thornvale\Pixmoor' /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
+}
+
+# Stores a run count when none is stored yet.
+e2e_keep_first_run_away() {
+    timeout 30 wine reg query 'HKCU\Software\Thornvale\Pixmoor' /v RunCount >/dev/null 2>&1 || e2e_not_first_run
+}
+
+# Prints the data of registry value NAME of KEY as `wine reg query` shows it
+# (0x... for a DWORD); NAME empty for the key's default value.
+e2e_reg_value() {
+    local key=$1 name=$2
+    if [ -z "$name" ]; then
+        timeout 30 wine reg query "$key" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_[A-Z_]* *//p'
+    else
+        timeout 30 wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
+            sed -n "s/^ *$name  *REG_[A-Z_]*  *//p"
+    fi
+}
+
+# Prints the type of registry value NAME of KEY (REG_DWORD, REG_SZ, ...).
+e2e_reg_type() {
+    timeout 30 wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2  *\(REG_[A-Z_]*\).*/\1/p"
+}
+
+# Clicks the middle of control ID of the visible window TITLE.
+e2e_click_control() {
+    local center
+    center=$(timeout 20 wine "$PIXMOOR_PROBE" control "$1" "$2" 2>/dev/null | tr -d '\r' | sed -n 's/^center=//p')
+    [ -n "$center" ] || return 1
+    # shellcheck disable=SC2086
+    xdotool mousemove $center
+    sleep 0.2
+    timeout 10 xdotool click 1
+    sleep 0.3
 }
 
 # Moves the pointer onto the visible X window titled TITLE, waiting up to
