@@ -64,6 +64,7 @@ static int State()
     printf("status=%s\n", text);
     LONG style = GetWindowLongA(window, GWL_STYLE);
     printf("style=%08lx\n", (unsigned long)style);
+    printf("iconic=%d\n", IsIconic(window) ? 1 : 0);
     fflush(stdout);
     return 0;
 }
