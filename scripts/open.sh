@@ -4,6 +4,8 @@
 #   scripts/open.sh [PICTURE]
 # Pixmoor keeps its Wine prefix in build/wineprefix (or $WINEPREFIX). With
 # no X display it runs on a virtual one and saves a screenshot instead.
+# A prefix made here gets a stored run count, so the picture opens without
+# the first-run question (File Associations stays on Ctrl+A).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -17,14 +19,21 @@ picture=${1:-$root/samples/pixmoor_low.pi1}
 picture=$(cd "$(dirname "$picture")" && pwd)/$(basename "$picture")
 
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+new_prefix() {
+    wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Thornvale\Pixmoor' /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
+}
 if [ -n "${DISPLAY:-}" ]; then
-    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+    [ -d "$WINEPREFIX" ] || new_prefix
     exec wine "$windows/Pixmoor.exe" "$(winepath -w "$picture")"
 fi
 shot=$root/build/pixmoor-screenshot.png
 echo "open: no X display; running on a virtual one, screenshot in $shot"
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
-    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+    if [ ! -d "$WINEPREFIX" ]; then
+        wineboot -i >/dev/null 2>&1
+        wine reg add "HKCU\\Software\\Thornvale\\Pixmoor" /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    fi
     wine "$1" "$(winepath -w "$2")" & pid=$!
     sleep 6
     import -window root "$3"
