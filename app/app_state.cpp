@@ -1,8 +1,9 @@
-// The one AppState and its defaults.
+// The one AppState, its defaults and the few fields the portable core reads.
 #include "app/app_state.h"
 
 #include <string.h>
 
+#include "image/core_state.h"
 #include "image/display_image.h"
 
 AppState appState;
@@ -20,4 +21,36 @@ void SetDefaultSettings()
     appState.autoRegister = 0;
     appState.aspectCorrection = 1;
     displayImage.isMediumRes = 0;
+}
+
+// The fields of AppState the portable core reads (image/core_state.h).
+int32_t CoreZoom()
+{
+    return appState.zoom;
+}
+
+int32_t CoreAspectCorrection()
+{
+    return appState.aspectCorrection;
+}
+
+int32_t CoreCyclingAllowed()
+{
+    return appState.cyclingAllowed;
+}
+
+char* CoreCurrentPath(size_t* capacity)
+{
+    *capacity = sizeof appState.currentPath;
+    return appState.currentPath;
+}
+
+HWND CoreMainWindow()
+{
+    return appState.mainWindow;
+}
+
+HWND CoreStatusBar()
+{
+    return appState.statusBar;
 }

@@ -1,11 +1,12 @@
-// Start-up of the application and creation of the main window and its
-// status bar.
+// Start-up of the application: the defaults and settings, the main window
+// and its status bar, and the work of the first paint.
 #include "app/main_window.h"
 
 #include <commctrl.h>
 
 #include "app/app_state.h"
 #include "image/display_image.h"
+#include "image/loader.h"
 #include "image/platform.h"
 #include "res/resource.h"
 #include "settings/file_types.h"
@@ -77,4 +78,14 @@ void EnablePictureMenuItems()
     PlatformEnableMenuItem(IDM_DOUBLE_SIZE, 1);
     PlatformEnableMenuItem(IDM_COPY, 1);
     PlatformEnableMenuItem(IDM_EXPORT_BMP, 1);
+}
+
+void FirstPaint()
+{
+    appState.firstPaintDone = 1;
+    if (appState.runCount == 1) OfferFileAssociations();
+    if (appState.aspectCorrection) PlatformCheckMenuItem(IDM_ASPECT, 1);
+    // A double size restored from the settings shows its check mark too.
+    if (appState.zoom == 2) PlatformCheckMenuItem(IDM_DOUBLE_SIZE, 1);
+    if (appState.args[1] && LoadImageFile(appState.args[1])) EnablePictureMenuItems();
 }

@@ -16,5 +16,10 @@ int CreateStatusBar(HWND parent, const char* text, int partCount);
 void LayoutStatusBar(HWND window, int partCount);
 // Enables Double Size, Copy and Export once a picture has been shown.
 void EnablePictureMenuItems();
+// The start-up work of the first WM_PAINT, once the window is on the
+// screen: the first-run question, the check marks of the stored options and
+// the file named on the command line. Paints nothing, so the window stays
+// invalid and a second WM_PAINT draws.
+void FirstPaint();
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -63,6 +63,14 @@ static void OnKeyDown(LPARAM lParam)
     }
 }
 
+static void OnPaint()
+{
+    if (!appState.firstPaintDone)
+        FirstPaint();
+    else
+        PaintMainWindow();
+}
+
 static void OnTimer(WPARAM id)
 {
     if (id == IDT_SLIDESHOW)
@@ -88,7 +96,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_MOVE: return 0;
     case WM_SIZE: OnSize(wParam, lParam); return 0;
-    case WM_PAINT: PaintMainWindow(); return 0;
+    case WM_PAINT: OnPaint(); return 0;
     case WM_CLOSE: return OnClose(window);
     case WM_KEYDOWN: OnKeyDown(lParam); return 0;
     case WM_KEYUP: return 0;

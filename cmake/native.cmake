@@ -25,6 +25,9 @@ if(PIXMOOR_BENCH)
     add_library(pixmoor_bench_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp tests/fixtures/st_files.cpp)
     add_executable(pixmoor_bench tests/bench/decode_bench.cpp)
     target_link_libraries(pixmoor_bench pixmoor_bench_core benchmark::benchmark)
+    # Instruction counts of one load under callgrind, see scripts/instructions.sh.
+    add_executable(pixmoor_instructions tests/bench/instructions.cpp)
+    target_link_libraries(pixmoor_instructions pixmoor_bench_core)
     return()
 endif()
 

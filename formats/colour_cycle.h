@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "image/display_image.h"
+
 // One running colour cycle over palette entries left..right (0-15).
 struct ColourCycle {
     int left;
@@ -16,9 +18,6 @@ struct ColourCycle {
     int running;
 };
 
-extern ColourCycle neoCycle;
-extern ColourCycle tinyCycle;
-
 // Reads a cycle as NeoChrome and Tiny store it: limits byte with the left
 // limit in bits 4-7 and the right in bits 0-3; a signed speed byte whose
 // sign is the direction (negative: -1) and whose size is the period in
@@ -29,3 +28,15 @@ void ReadColourCycle(ColourCycle* cycle, uint8_t limits, uint8_t speed);
 // the step is a single copy: +1 copies entry right into left, -1 entry left
 // into right. Limits outside 0-15 change nothing.
 void RotatePaletteRange(const ColourCycle& cycle);
+
+// Starts cycle as read from limits and speed on window timer timerId: the
+// timer's id goes to animationTimer and kind to animationKind.
+void StartColourCycle(ColourCycle* cycle, uint8_t limits, uint8_t speed, unsigned timerId, AnimationKind kind);
+
+// The ticker of a cycle on timer timerId. stop 0: re-arms the timer with
+// the cycle's period, rotates the range once and repaints; the re-armed id
+// goes to animationTimer only while the shown picture's kind is kind (a
+// NeoChrome cycle may run under the animation it is the background of).
+// stop 1: kills the timer and ends the cycle, so that a tick still posted
+// finds it stopped and leaves the next picture alone.
+void TickColourCycle(ColourCycle* cycle, unsigned timerId, AnimationKind kind, int stop);

@@ -239,7 +239,7 @@ static uint8_t GunLevel(unsigned gun)
     return (uint8_t)((gun & 7) * 36);
 }
 
-void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
+void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
 {
     ByteReader sets = SubReader(screen, SPECTRUM_SCREEN_BYTES, SPECTRUM_LINES * SPECTRUM_SET_BYTES);
     for (int row = 0; row < SPECTRUM_LINES; row++)
@@ -252,9 +252,12 @@ void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
             c.spare = 0;
         }
 
+    size_t rows = room / SPECTRUM_ROW_BYTES;
+    if (rows > SPECTRUM_HEIGHT) rows = SPECTRUM_HEIGHT;
+    if (rows == 0) return;
     memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
     ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
-    for (int y = 1; y <= SPECTRUM_LINES; y++) {
+    for (size_t y = 1; y < rows; y++) {
         uint8_t* out = bits + SPECTRUM_ROW_BYTES * y;
         for (int g = 0; g < SPECTRUM_GROUPS; g++) {
             unsigned planes[4];
@@ -263,7 +266,7 @@ void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen)
                 int bit = 15 - k;
                 int colour = ((planes[0] >> bit) & 1) | ((planes[1] >> bit) & 1) << 1 |
                              ((planes[2] >> bit) & 1) << 2 | ((planes[3] >> bit) & 1) << 3;
-                PutSpectrumPixel(out, colour, 16 * g + k, y - 1);
+                PutSpectrumPixel(out, colour, 16 * g + k, (int)y - 1);
                 out += 3;
             }
         }
@@ -276,7 +279,6 @@ int BuildSpectrumImage(const ByteReader& file)
     if (!BeginDisplayImage(SPECTRUM_WIDTH, SPECTRUM_HEIGHT, 24, 4, displayImage.dataOffset)) return 0;
     displayImage.packing = packing;
     displayImage.header.biSizeImage = SPECTRUM_IMAGE_BYTES;
-    memset(displayImage.bits, 0, SPECTRUM_IMAGE_BYTES);
 
     int ok = 1;
     uint8_t* layout = nullptr;
@@ -299,7 +301,11 @@ int BuildSpectrumImage(const ByteReader& file)
         displayImage.dataOffset = SPECTRUM_SCREEN_OFFSET;
     }
 
-    if (ok) RenderSpectrumScreen(displayImage.bits, screen);
+    // The render draws every pixel; without work memory the picture is black.
+    if (ok)
+        RenderSpectrumScreen(displayImage.bits, DisplayImageSize(), screen);
+    else
+        memset(displayImage.bits, 0, DisplayImageSize());
     ShowDisplayImage();
     free(layout);
     return ok;

@@ -3,6 +3,7 @@
 // (.spc) and smooshed (.sps) files all unpack into the uncompressed layout.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "image/byte_reader.h"
@@ -39,9 +40,10 @@ extern SpectrumColour SpectrumColourTable[SPECTRUM_LINES][SPECTRUM_SET_COLOURS];
 // picture was drawn, 0 when memory ran out.
 int BuildSpectrumImage(const ByteReader& file);
 // Builds SpectrumColourTable from the palette sets and draws the 199 lines
-// into rows 1-199 of bits; row 0 is black. screen reads the layout from
-// line 1 on (palette sets 31840 bytes further); what it lacks draws black.
-void RenderSpectrumScreen(uint8_t* bits, const ByteReader& screen);
+// into rows 1-199 of bits, room bytes of 960-byte rows (rows that do not fit
+// are not drawn); row 0 is black. screen reads the layout from line 1 on
+// (palette sets 31840 bytes further); what it lacks draws black.
+void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen);
 // Writes, as blue, green, red, the entry of table row row that colour
 // number colour uses at column x.
 void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row);

@@ -26,7 +26,7 @@ enum {
     TINY_WORK_BYTES = 32768,
 };
 
-ColourCycle tinyCycle;
+static ColourCycle tinyCycle;
 
 int TinyHeaderFits(const uint8_t* bytes, uint32_t size)
 {
@@ -110,7 +110,7 @@ static void PlaceColumns(uint8_t* screen, const uint8_t* stream, size_t words)
 void DecodeTiny(ByteReader* in, int)
 {
     ByteReader file = *in;
-    displayImage.animationKind = ANIMATION_NONE;
+    BeginDecode(&file, 0);
     int first = Get8(&file);
     int rotating = first >= TINY_ROTATION_MODE;
     uint8_t limits = 0, speed = 0;
@@ -119,9 +119,9 @@ void DecodeTiny(ByteReader* in, int)
         speed = Get8(&file);
         Skip(&file, 2);
     }
-    int resolution = rotating ? first - TINY_ROTATION_MODE : first;
-    uint16_t palette[ST_PALETTE_COLOURS];
-    for (uint16_t& word : palette) word = Get16BE(&file);
+    int planes = StPlanesOfResolution(rotating ? first - TINY_ROTATION_MODE : first);
+    ByteReader palette = SubReader(file, file.position, 2 * ST_PALETTE_COLOURS);
+    Skip(&file, 2 * ST_PALETTE_COLOURS);
     size_t controlBytes = Get16BE(&file);
     Skip(&file, 2);  // the data word count; the data runs to the end of the file
     ByteReader control = SubReader(file, file.position, controlBytes);
@@ -137,34 +137,19 @@ void DecodeTiny(ByteReader* in, int)
     }
     PlaceColumns(screen, stream, UnpackTinyStream(&control, &data, stream));
 
-    int ok;
-    if (resolution == 0)
-        ok = BeginDisplayImage(320, 200, 4, 4, TINY_DATA_OFFSET);
-    else if (resolution == 1)
-        ok = BeginDisplayImage(640, 200, 4, 2, TINY_DATA_OFFSET);
-    else
-        ok = BeginDisplayImage(640, 400, 1, 1, TINY_DATA_OFFSET);
-    if (ok) {
+    if (BeginStScreenImage(planes, TINY_DATA_OFFSET)) {
         displayImage.header.biClrUsed = ST_PALETTE_COLOURS;
         displayImage.header.biClrImportant = ST_PALETTE_COLOURS;
-        for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, palette[i]);
-        if (resolution == 0) {
-            PlanesToChunkyLow(displayImage.bits, screen);
-        } else if (resolution == 1) {
-            PlanesToChunkyMedium(displayImage.bits, screen);
-        } else {
+        ReadStPalette(&palette);
+        if (planes == 1) {
             // High resolution is always shown light on black, whatever the palette.
             SetStPaletteEntry(0, 0xFFFF);
             SetStPaletteEntry(1, 0);
-            memcpy(displayImage.bits, screen, ST_SCREEN_BYTES);
         }
+        ByteReader pixels = MakeReader(screen, ST_SCREEN_BYTES);
+        StScreenToPixels(&pixels, planes);
         // The rotation runs also while cycling is held off: Tiny always rotates.
-        if (rotating) {
-            ReadColourCycle(&tinyCycle, limits, speed);
-            tinyCycle.running = 1;
-            displayImage.animationTimer = PlatformSetTimer(IDT_TINY_CYCLE, (unsigned)tinyCycle.periodMs);
-            displayImage.animationKind = ANIMATION_TINY_CYCLE;
-        }
+        if (rotating) StartColourCycle(&tinyCycle, limits, speed, IDT_TINY_CYCLE, ANIMATION_TINY_CYCLE);
         ShowDisplayImage();
     }
     free(stream);
@@ -173,13 +158,5 @@ void DecodeTiny(ByteReader* in, int)
 
 void TickTinyColourCycle(int stop)
 {
-    if (stop) {
-        tinyCycle.running = 0;
-        return;
-    }
-    // A tick posted before the rotation was stopped finds another picture.
-    if (!tinyCycle.running) return;
-    displayImage.animationTimer = PlatformSetTimer(IDT_TINY_CYCLE, (unsigned)tinyCycle.periodMs);
-    RotatePaletteRange(tinyCycle);
-    PlatformRedrawNow();
+    TickColourCycle(&tinyCycle, IDT_TINY_CYCLE, ANIMATION_TINY_CYCLE, stop);
 }

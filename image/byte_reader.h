@@ -9,7 +9,7 @@
 struct ByteReader {
     const uint8_t* base;
     size_t length;
-    size_t position;
+    size_t position;  // never above length
     int overrun;
 };
 
@@ -18,12 +18,44 @@ ByteReader MakeReader(const uint8_t* base, size_t length);
 // what that region holds.
 ByteReader SubReader(const ByteReader& from, size_t offset, size_t length);
 
-uint8_t Get8(ByteReader* r);
-uint16_t Get16BE(ByteReader* r);
-uint32_t Get32BE(ByteReader* r);
+// The small reads are inline: decoders call them once per byte or word.
+inline uint8_t Get8(ByteReader* r)
+{
+    if (r->position >= r->length) {
+        r->overrun = 1;
+        return 0;
+    }
+    return r->base[r->position++];
+}
+
+inline uint16_t Get16BE(ByteReader* r)
+{
+    if (r->length - r->position < 2) {
+        uint16_t high = Get8(r);
+        return (uint16_t)((high << 8) | Get8(r));
+    }
+    const uint8_t* p = r->base + r->position;
+    r->position += 2;
+    return (uint16_t)((p[0] << 8) | p[1]);
+}
+
+inline uint32_t Get32BE(ByteReader* r)
+{
+    uint32_t high = Get16BE(r);
+    return (high << 16) | Get16BE(r);
+}
+
+inline size_t Remaining(const ByteReader* r)
+{
+    return r->length - r->position;
+}
+
+inline int AtEnd(const ByteReader* r)
+{
+    return r->position >= r->length;
+}
+
 void Skip(ByteReader* r, size_t count);
 void Seek(ByteReader* r, size_t position);
 // Copies count bytes to out; bytes past the end are written as 0.
 void CopyBytes(ByteReader* r, uint8_t* out, size_t count);
-size_t Remaining(const ByteReader* r);
-int AtEnd(const ByteReader* r);

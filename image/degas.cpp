@@ -34,36 +34,23 @@ int DegasElitePackedFits(const uint8_t* bytes, uint32_t size)
     return size >= DEGAS_SCREEN_OFFSET + ELITE_TRAILER_BYTES && DegasResolutionKnown(bytes, size);
 }
 
-// Shows a Degas layout (resolution word, palette, 32000-byte screen); a
+// Shows a Degas layout: resolution word, palette, 32000-byte screen. A
 // layout shorter than 32034 bytes shows nothing.
 static void ShowDegasScreen(ByteReader file)
 {
-    displayImage.animationKind = ANIMATION_NONE;
-    if (Remaining(&file) < DEGAS_FILE_BYTES) return;
-    int resolution = Get16BE(&file) & 3;
-    int planes = resolution == 0 ? 4 : resolution == 1 ? 2 : 1;
-    int ok;
-    if (planes == 4) {
-        ok = BeginDisplayImage(320, 200, 4, 4, DEGAS_SCREEN_OFFSET);
-    } else if (planes == 2) {
-        ok = BeginDisplayImage(640, 200, 4, 2, DEGAS_SCREEN_OFFSET);
-        displayImage.isMediumRes = 1;
-    } else {
-        ok = BeginDisplayImage(640, 400, 1, 1, DEGAS_SCREEN_OFFSET);
-    }
-    if (!ok) return;
+    if (!BeginDecode(&file, DEGAS_FILE_BYTES)) return;
+    int planes = StPlanesOfResolution(Get16BE(&file) & 3);
+    ByteReader palette = SubReader(file, DEGAS_PALETTE_OFFSET, 2 * ST_PALETTE_COLOURS);
+    ByteReader screen = SubReader(file, DEGAS_SCREEN_OFFSET, ST_SCREEN_BYTES);
+    if (file.overrun) return;
 
-    for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, Get16BE(&file));
-    const uint8_t* screen = file.base + DEGAS_SCREEN_OFFSET;
-    if (planes == 4) {
-        PlanesToChunkyLow(displayImage.bits, screen);
-    } else if (planes == 2) {
-        PlanesToChunkyMedium(displayImage.bits, screen);
-    } else {
-        ByteReader pixels = SubReader(file, DEGAS_SCREEN_OFFSET, ST_SCREEN_BYTES);
-        CopyBytes(&pixels, displayImage.bits, ST_SCREEN_BYTES);
-    }
-
+    if (!BeginStScreenImage(planes, DEGAS_SCREEN_OFFSET)) return;
+    // Only medium resolution is shown at double height for aspect correction.
+    if (planes == 2) displayImage.isMediumRes = 1;
+    ReadStPalette(&palette);
+    StScreenToPixels(&screen, planes);
+    // The opening's size test holds the header and the whole screen.
+    if (palette.overrun || screen.overrun) return;
     ShowDisplayImage();
 }
 
@@ -123,19 +110,20 @@ static int UnpackDegasEliteScreen(ByteReader* in, int planes, uint8_t* screen)
 
 // Rebuilds a packed file as the 32066-byte uncompressed layout in image: the
 // first 34 bytes and the last 32 as in the file, the screen unpacked from
-// offset 34 up to the file's end (files without a trailer exist). A screen
-// the data does not fill keeps colour 0 for the rest.
-static void RebuildPackedImage(ByteReader file, uint8_t* image)
+// offset 34 up to the file's end (files without a trailer exist). Returns 1
+// when the data filled the whole screen, 0 when it ended first; the rest of
+// the screen then keeps the zeros image came with.
+int RebuildDegasElite(ByteReader file, uint8_t* image)
 {
     CopyBytes(&file, image, DEGAS_SCREEN_OFFSET);
-    int resolution = ((image[0] << 8 | image[1]) & 3);
-    int planes = resolution == 0 ? 4 : resolution == 1 ? 2 : 1;
+    int planes = StPlanesOfResolution((image[0] << 8 | image[1]) & 3);
     ByteReader packed = SubReader(file, DEGAS_SCREEN_OFFSET, file.length);
-    UnpackDegasEliteScreen(&packed, planes, image + DEGAS_SCREEN_OFFSET);
+    int whole = UnpackDegasEliteScreen(&packed, planes, image + DEGAS_SCREEN_OFFSET);
     if (file.length >= DEGAS_SCREEN_OFFSET + ELITE_TRAILER_BYTES) {
         ByteReader trailer = SubReader(file, file.length - ELITE_TRAILER_BYTES, ELITE_TRAILER_BYTES);
         CopyBytes(&trailer, image + DEGAS_FILE_BYTES, ELITE_TRAILER_BYTES);
     }
+    return whole && !file.overrun;
 }
 
 void DecodeDegasElite(ByteReader* file, int compressed)
@@ -151,7 +139,9 @@ void DecodeDegasElite(ByteReader* file, int compressed)
         SetStatusText("Not enough memory to show this image");
         return;
     }
-    RebuildPackedImage(*file, image);
+    // A packed screen cut short is still shown: what its data gave, and
+    // colour 0 for the rest of the screen.
+    RebuildDegasElite(*file, image);
     ShowDegasScreen(MakeReader(image, ELITE_FILE_BYTES));
     free(image);
 }

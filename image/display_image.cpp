@@ -5,8 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/app_state.h"
 #include "image/animation.h"
+#include "image/core_state.h"
 #include "image/platform.h"
 
 DisplayImage displayImage;
@@ -31,46 +31,99 @@ uint32_t SwapBytes32(uint32_t value)
     return (value >> 24) | ((value >> 8) & 0x0000FF00u) | ((value << 8) & 0x00FF0000u) | (value << 24);
 }
 
-static uint16_t ReadWordBE(const uint8_t* p)
+void ReadStPalette(ByteReader* words)
 {
-    return (uint16_t)((p[0] << 8) | p[1]);
+    for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, Get16BE(words));
 }
 
-// Spreads the 16 bits of a plane word to bit 0 of each nibble of a 64-bit
-// value: pixel 0 (bit 15) lands in the top nibble, pixel 15 in the bottom one.
-static uint64_t SpreadPlaneWord(uint16_t word)
+// The plane conversions look up each plane byte (8 pixels, bit 7 the
+// leftmost) in a table that spreads its bits to bit 0 of the nibbles of 4
+// pixel bytes, laid out as those bytes lie in memory: pixel 0 in the high
+// nibble of the first. Plane p's lookup shifted left by p gives its bit of
+// every colour number, so a group's 16 pixels are a few ORs of 2 or 4
+// lookups per half.
+struct NibbleSpread {
+    uint32_t of[256];
+};
+
+static constexpr NibbleSpread MakeNibbleSpread()
 {
-    uint64_t x = word;
-    x = (x | (x << 24)) & 0x000000FF000000FFull;
-    x = (x | (x << 12)) & 0x000F000F000F000Full;
-    x = (x | (x << 6)) & 0x0303030303030303ull;
-    x = (x | (x << 3)) & 0x1111111111111111ull;
-    return x;
+    NibbleSpread table = {};
+    for (int byte = 0; byte < 256; byte++) {
+        uint32_t spread = 0;
+        for (int pixel = 0; pixel < 8; pixel++) {
+            if (!((byte >> (7 - pixel)) & 1)) continue;
+            int bit = (pixel & 1) ? 0 : 4;  // even pixels take the high nibble
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            spread |= 1u << (8 * (3 - pixel / 2) + bit);
+#else
+            spread |= 1u << (8 * (pixel / 2) + bit);
+#endif
+        }
+        table.of[byte] = spread;
+    }
+    return table;
 }
 
-// Stores 16 four-bit pixels (pixel 0 in the top nibble) as 8 bytes.
-static void StoreNibbles(uint8_t* out, uint64_t pixels)
+static constexpr NibbleSpread kNibbleSpread = MakeNibbleSpread();
+
+enum { PIXEL_BYTES_PER_GROUP = 8 };  // 16 pixels of 4 bits
+
+static void StorePixels(uint8_t* out, uint32_t left, uint32_t right)
 {
-    for (int i = 0; i < 8; i++) out[i] = (uint8_t)(pixels >> (56 - 8 * i));
+    memcpy(out, &left, 4);
+    memcpy(out + 4, &right, 4);
 }
 
-void PlanesToChunkyLow(uint8_t* bits, const uint8_t* screen)
+// Converts count whole groups of planes (4 or 2) plane words from in to out.
+static void ConvertGroups(uint8_t* out, const uint8_t* in, size_t count, int planes)
 {
-    for (int group = 0; group < ST_SCREEN_BYTES / 8; group++) {
-        const uint8_t* words = screen + 8 * group;
-        uint64_t pixels = SpreadPlaneWord(ReadWordBE(words)) | (SpreadPlaneWord(ReadWordBE(words + 2)) << 1) |
-                          (SpreadPlaneWord(ReadWordBE(words + 4)) << 2) | (SpreadPlaneWord(ReadWordBE(words + 6)) << 3);
-        StoreNibbles(bits + 8 * group, pixels);
+    const uint32_t* t = kNibbleSpread.of;
+    if (planes == 4) {
+        for (size_t g = 0; g < count; g++, in += 8, out += PIXEL_BYTES_PER_GROUP)
+            StorePixels(out, t[in[0]] | t[in[2]] << 1 | t[in[4]] << 2 | t[in[6]] << 3,
+                        t[in[1]] | t[in[3]] << 1 | t[in[5]] << 2 | t[in[7]] << 3);
+    } else {
+        for (size_t g = 0; g < count; g++, in += 4, out += PIXEL_BYTES_PER_GROUP)
+            StorePixels(out, t[in[0]] | t[in[2]] << 1, t[in[1]] | t[in[3]] << 1);
     }
 }
 
-void PlanesToChunkyMedium(uint8_t* bits, const uint8_t* screen)
+// One screen of planes-word groups into at most room pixel bytes. The
+// groups the reader holds whole and the room takes are converted straight
+// from the file; a group cut by the reader's end, and those after it, are
+// converted from zeros.
+static int PlanesToChunky(uint8_t* bits, size_t room, ByteReader* screen, int planes)
 {
-    for (int group = 0; group < ST_SCREEN_BYTES / 4; group++) {
-        const uint8_t* words = screen + 4 * group;
-        uint64_t pixels = SpreadPlaneWord(ReadWordBE(words)) | (SpreadPlaneWord(ReadWordBE(words + 2)) << 1);
-        StoreNibbles(bits + 8 * group, pixels);
+    size_t groupBytes = 2 * (size_t)planes;
+    size_t groups = ST_SCREEN_BYTES / groupBytes;
+    size_t fit = room / PIXEL_BYTES_PER_GROUP;
+    if (fit > groups) fit = groups;
+    size_t held = Remaining(screen) / groupBytes;
+    int whole = held >= groups && fit == groups;
+
+    if (!bits) fit = 0;
+    size_t direct = held < fit ? held : fit;
+    if (direct) ConvertGroups(bits, screen->base + screen->position, direct, planes);
+    Skip(screen, direct * groupBytes);
+    for (size_t g = direct; g < fit; g++) {
+        uint8_t group[8];
+        CopyBytes(screen, group, groupBytes);
+        ConvertGroups(bits + PIXEL_BYTES_PER_GROUP * g, group, 1, planes);
     }
+    // A screen larger than the room is still read to its end.
+    Skip(screen, (groups - fit) * groupBytes);
+    return whole;
+}
+
+int PlanesToChunkyLow(uint8_t* bits, size_t room, ByteReader* screen)
+{
+    return PlanesToChunky(bits, room, screen, 4);
+}
+
+int PlanesToChunkyMedium(uint8_t* bits, size_t room, ByteReader* screen)
+{
+    return PlanesToChunky(bits, room, screen, 2);
 }
 
 static int32_t Magnitude(int64_t value)
@@ -82,11 +135,11 @@ void FitWindowToImage(int32_t width, int32_t height)
 {
     WindowFrame frame;
     PlatformGetWindowFrame(&frame);
-    int64_t zoom = appState.zoom;
+    int64_t zoom = CoreZoom();
     int32_t outerWidth = Magnitude(zoom * width) + (frame.outerWidth - frame.clientWidth);
     int32_t outerHeight = Magnitude(zoom * height) + (frame.outerHeight - frame.clientHeight) + frame.statusHeight;
     // Medium resolution pixels are twice as tall as wide on the ST.
-    if (appState.aspectCorrection && displayImage.isMediumRes)
+    if (CoreAspectCorrection() && displayImage.isMediumRes)
         outerHeight += Magnitude((int64_t)displayImage.header.biHeight * zoom);
     PlatformSetWindowSize(outerWidth, outerHeight);
 }
@@ -145,6 +198,37 @@ int BeginDisplayImage(int32_t width, int32_t height, int bitCount, int stPlanes,
     displayImage.animationKind = ANIMATION_NONE;
     SetStatusText("Not enough memory to show this image");
     return 0;
+}
+
+int BeginDecode(const ByteReader* file, size_t size)
+{
+    displayImage.animationKind = ANIMATION_NONE;
+    return Remaining(file) >= size;
+}
+
+int StPlanesOfResolution(int resolution)
+{
+    return resolution == 0 ? 4 : resolution == 1 ? 2 : 1;
+}
+
+int BeginStScreenImage(int planes, int dataOffset)
+{
+    if (planes == 4) return BeginDisplayImage(320, 200, 4, 4, dataOffset);
+    if (planes == 2) return BeginDisplayImage(640, 200, 4, 2, dataOffset);
+    return BeginDisplayImage(640, 400, 1, 1, dataOffset);
+}
+
+int StScreenToPixels(ByteReader* screen, int planes)
+{
+    uint8_t* bits = displayImage.bits;
+    size_t room = bits ? DisplayImageSize() : 0;
+    if (planes == 4) return PlanesToChunkyLow(bits, room, screen);
+    if (planes == 2) return PlanesToChunkyMedium(bits, room, screen);
+    size_t copied = room < (size_t)ST_SCREEN_BYTES ? room : (size_t)ST_SCREEN_BYTES;
+    int whole = Remaining(screen) >= ST_SCREEN_BYTES && copied == ST_SCREEN_BYTES;
+    if (copied) CopyBytes(screen, bits, copied);
+    Skip(screen, ST_SCREEN_BYTES - copied);
+    return whole;
 }
 
 void ShowDisplayImage()

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "image/byte_reader.h"
 #include "image/win_types.h"
 
 // Which ticker owns the animation timer.
@@ -58,13 +59,22 @@ extern DisplayImage displayImage;
 // Writes palette[index] from an ST colour word 0x0RGB: each 3-bit gun times
 // 36, so the levels run 0..252. Bits 3, 7 and 11-15 are ignored.
 void SetStPaletteEntry(int16_t index, uint16_t colourWord);
+// Sets palette entries 0-15 from the 16 ST colour words that words reads
+// (words past its end read as 0).
+void ReadStPalette(ByteReader* words);
 
-// Converts a 32000-byte low-resolution screen (groups of four big-endian
-// plane words) into 32000 bytes of 4-bit pixels, left pixel in the high nibble.
-void PlanesToChunkyLow(uint8_t* bits, const uint8_t* screen);
-// Converts a 32000-byte medium-resolution screen (groups of two plane words)
-// into 64000 bytes of 4-bit pixels with colour numbers 0..3.
-void PlanesToChunkyMedium(uint8_t* bits, const uint8_t* screen);
+// The plane conversions read the screen through a reader and write at most
+// room bytes at bits, so they never read past the file or write past the
+// picture whatever they are handed. Screen bytes past the reader's end
+// count as 0 and set its overrun flag. Each reads 32000 bytes and returns 1
+// when the whole screen was there and its pixels fitted in room, else 0.
+//
+// Low resolution: groups of four big-endian plane words become 32000 bytes
+// of 4-bit pixels, left pixel in the high nibble.
+int PlanesToChunkyLow(uint8_t* bits, size_t room, ByteReader* screen);
+// Medium resolution: groups of two plane words become 64000 bytes of 4-bit
+// pixels with colour numbers 0..3.
+int PlanesToChunkyMedium(uint8_t* bits, size_t room, ByteReader* screen);
 
 uint16_t SwapBytes16(uint16_t value);
 uint32_t SwapBytes32(uint32_t value);
@@ -77,13 +87,32 @@ void FitWindowToImage(int32_t width, int32_t height);
 // timer and kept data. animationKind is left for the next decoder to set.
 void UnloadImage();
 
-// Decoder steps shared by every format.
+// Decoder steps shared by every format, in the order a decoder takes them.
+//
+// The opening: sets animationKind to none (a decoder that starts an
+// animation sets it later) and returns 1 when file holds at least size
+// bytes. For a shorter file it returns 0, and the decoder leaves at once:
+// it shows nothing and the window stays empty.
+int BeginDecode(const ByteReader* file, size_t size);
 // Sets hasBitmap, stPlanes, dataOffset and packing (0), fills the header for
 // width x height pixels (the DIB is top-down) and creates the DIB section.
 // Returns 1 with displayImage.bits ready to fill. Returns 0 when no pixel
 // memory could be had: the file buffer is then released, the status bar says
 // so, and the decoder must return without writing pixels.
 int BeginDisplayImage(int32_t width, int32_t height, int bitCount, int stPlanes, int dataOffset);
+// The bit-planes of an ST resolution code: 0 low (4), 1 medium (2), any
+// other value high (1).
+int StPlanesOfResolution(int resolution);
+// BeginDisplayImage with the geometry of an ST screen of planes bit-planes:
+// 4 gives 320 x 200 and 2 gives 640 x 200 at 4 bits per pixel, 1 gives
+// 640 x 400 at 1 bit. Returns as BeginDisplayImage.
+int BeginStScreenImage(int planes, int dataOffset);
+// Fills the display image's pixels from the 32000-byte ST screen that
+// screen reads: 4 planes through PlanesToChunkyLow, 2 through
+// PlanesToChunkyMedium, 1 copied as it is (the high-resolution screen is
+// byte for byte a 1-bit DIB). Writes only inside the pixel memory the
+// header describes. Returns 1 when the whole screen was there.
+int StScreenToPixels(ByteReader* screen, int planes);
 // Fits the window to the header and repaints it at once.
 void ShowDisplayImage();
 // Frees the file buffer and leaves it null.

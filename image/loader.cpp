@@ -7,9 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/app_state.h"
 #include "formats/format_table.h"
 #include "image/byte_reader.h"
+#include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
 #include "image/platform.h"
@@ -195,14 +195,16 @@ int LoadImageFile(char* path)
     size_t length = strlen(path);
     // A path that currentPath cannot hold whole is refused rather than cut
     // into the name of some other file.
-    if (length >= sizeof appState.currentPath) return 0;
-    memcpy(appState.currentPath, path, length + 1);
+    size_t capacity;
+    char* currentPath = CoreCurrentPath(&capacity);
+    if (length >= capacity) return 0;
+    memcpy(currentPath, path, length + 1);
     Lowercase(path);
 
     uint8_t* data = nullptr;
     uint32_t size = 0;
     // The unchanged path is opened: the same file on Windows, and the right
     // one on file systems that tell case apart.
-    if (!ReadWholeFile(appState.currentPath, &data, &size)) return 0;
+    if (!ReadWholeFile(currentPath, &data, &size)) return 0;
     return LoadImageData(path, data, size);
 }

@@ -1,6 +1,8 @@
 // WM_PAINT of the main window.
 #pragma once
 
-// The first call does the start-up work of the first paint and paints
-// nothing; later calls draw the display image at the current zoom.
+// Draws the display image at the current zoom between BeginPaint and
+// EndPaint; with no picture it draws nothing. The application shell does
+// the start-up work of the first WM_PAINT itself and calls this from the
+// second one on.
 void PaintMainWindow();

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/app_state.h"
+#include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -35,9 +35,9 @@ static int Width(const RECT& r)
 void PlatformGetWindowFrame(WindowFrame* frame)
 {
     RECT outer = {0, 0, 0, 0}, client = {0, 0, 0, 0}, status = {0, 0, 0, 0};
-    GetWindowRect(appState.mainWindow, &outer);
-    GetClientRect(appState.mainWindow, &client);
-    if (appState.statusBar) GetWindowRect(appState.statusBar, &status);
+    GetWindowRect(CoreMainWindow(), &outer);
+    GetClientRect(CoreMainWindow(), &client);
+    if (CoreStatusBar()) GetWindowRect(CoreStatusBar(), &status);
     frame->outerWidth = Width(outer);
     frame->outerHeight = Height(outer);
     frame->clientWidth = Width(client);
@@ -47,35 +47,35 @@ void PlatformGetWindowFrame(WindowFrame* frame)
 
 void PlatformSetWindowSize(int outerWidth, int outerHeight)
 {
-    SetWindowPos(appState.mainWindow, nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(CoreMainWindow(), nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void PlatformRedrawNow()
 {
-    RedrawWindow(appState.mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RedrawWindow(CoreMainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 unsigned PlatformSetTimer(unsigned id, unsigned periodMs)
 {
-    return (unsigned)SetTimer(appState.mainWindow, id, periodMs, nullptr);
+    return (unsigned)SetTimer(CoreMainWindow(), id, periodMs, nullptr);
 }
 
 void PlatformKillTimer(unsigned id)
 {
-    KillTimer(appState.mainWindow, id);
+    KillTimer(CoreMainWindow(), id);
 }
 
 void PlatformEnableMenuItem(int commandId, int enabled)
 {
-    EnableMenuItem(GetMenu(appState.mainWindow), commandId, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(GetMenu(CoreMainWindow()), commandId, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
 void PlatformCheckMenuItem(int commandId, int checked)
 {
-    CheckMenuItem(GetMenu(appState.mainWindow), commandId, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(GetMenu(CoreMainWindow()), commandId, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void SetStatusText(const char* text)
 {
-    SendMessageA(appState.statusBar, SB_SETTEXTA, 0, (LPARAM)text);
+    SendMessageA(CoreStatusBar(), SB_SETTEXTA, 0, (LPARAM)text);
 }

@@ -51,6 +51,15 @@ static int ReferencePixel(const uint8_t* group, int planes, int k)
     return colour;
 }
 
+// Converts the whole of screen by planes (4 or 2) into bits; returns the
+// conversion's result.
+static int Convert(const Bytes& screen, Bytes& bits, int planes)
+{
+    ByteReader reader = MakeReader(screen.data(), screen.size());
+    return planes == 4 ? PlanesToChunkyLow(bits.data(), bits.size(), &reader)
+                       : PlanesToChunkyMedium(bits.data(), bits.size(), &reader);
+}
+
 static void ExpectMatchesReference(const Bytes& screen, const Bytes& bits, int planes)
 {
     int groupBytes = 2 * planes;
@@ -66,7 +75,7 @@ TEST_F(Conversions, LowResolutionPlaneZeroLeftmostBitIsPixelZeroColourOne)
 {
     Bytes screen(ST_SCREEN_BYTES, 0), bits(ST_SCREEN_BYTES, 0xEE);
     screen[0] = 0x80;
-    PlanesToChunkyLow(bits.data(), screen.data());
+    Convert(screen, bits, 4);
     EXPECT_EQ(bits[0], 0x10);
     for (int i = 1; i < 8; i++) EXPECT_EQ(bits[i], 0) << i;
 }
@@ -77,7 +86,7 @@ TEST_F(Conversions, LowResolutionEachPlaneGivesItsBit)
     for (int p = 0; p < 4; p++) {
         Bytes screen(ST_SCREEN_BYTES, 0), bits(ST_SCREEN_BYTES, 0xEE);
         screen[2 * p + 1] = 0x01;
-        PlanesToChunkyLow(bits.data(), screen.data());
+        Convert(screen, bits, 4);
         EXPECT_EQ(bits[7], 1 << p) << "plane " << p;
         EXPECT_EQ(bits[6], 0);
     }
@@ -89,8 +98,8 @@ TEST_F(Conversions, RandomScreensMatchBitByBitConversion)
     Bytes screen(ST_SCREEN_BYTES);
     for (uint8_t& b : screen) b = (uint8_t)rand();
     Bytes low(ST_SCREEN_BYTES), medium(2 * ST_SCREEN_BYTES);
-    PlanesToChunkyLow(low.data(), screen.data());
-    PlanesToChunkyMedium(medium.data(), screen.data());
+    EXPECT_EQ(Convert(screen, low, 4), 1);
+    EXPECT_EQ(Convert(screen, medium, 2), 1);
     ExpectMatchesReference(screen, low, 4);
     ExpectMatchesReference(screen, medium, 2);
 }
@@ -98,8 +107,77 @@ TEST_F(Conversions, RandomScreensMatchBitByBitConversion)
 TEST_F(Conversions, MediumResolutionGivesColoursZeroToThree)
 {
     Bytes screen(ST_SCREEN_BYTES, 0xFF), bits(2 * ST_SCREEN_BYTES, 0);
-    PlanesToChunkyMedium(bits.data(), screen.data());
+    Convert(screen, bits, 2);
     for (uint8_t b : bits) ASSERT_EQ(b, 0x33);
+}
+
+// A screen cut short converts what it holds and reads the rest as zeros; a
+// room smaller than the picture takes the whole groups that fit. Either way
+// nothing outside the reader or the room is touched.
+TEST_F(Conversions, CutScreensAndSmallRoomsStayInsideTheirBounds)
+{
+    struct Case {
+        int planes;
+        size_t screenBytes;  // how much of a screen of 0xFF bytes the reader holds
+        size_t room;         // pixel bytes the conversion may write
+    };
+    const Case cases[] = {
+        {4, 32000, 32000}, {4, 31999, 32000}, {4, 5, 32000}, {4, 0, 32000}, {4, 32000, 100},
+        {2, 32000, 64000}, {2, 31997, 64000}, {2, 3, 64000}, {2, 32000, 9},  {4, 40000, 32000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.planes << " planes, " << c.screenBytes << " bytes, room " << c.room);
+        Bytes screen(c.screenBytes, 0xFF);
+        const size_t guard = 16;
+        Bytes bits(c.room + guard, 0xEE);
+        ByteReader reader = MakeReader(screen.data(), screen.size());
+        int whole = c.planes == 4 ? PlanesToChunkyLow(bits.data(), c.room, &reader)
+                                  : PlanesToChunkyMedium(bits.data(), c.room, &reader);
+        size_t pixelBytes = c.planes == 4 ? 32000 : 64000;
+        EXPECT_EQ(whole, c.screenBytes >= 32000 && c.room >= pixelBytes);
+        EXPECT_EQ(reader.overrun, c.screenBytes < 32000 ? 1 : 0);
+        EXPECT_EQ(reader.position, c.screenBytes < 32000 ? c.screenBytes : 32000u);
+        // Every pixel byte of a whole group that the screen holds is all
+        // colour 15 (or 3); the first group the screen lacks in full is not.
+        size_t groupBytes = 2 * c.planes;
+        size_t full = c.screenBytes / groupBytes * 8;
+        uint8_t lit = c.planes == 4 ? 0xFF : 0x33;
+        size_t written = c.room / 8 * 8;
+        for (size_t i = 0; i < written; i++) {
+            if (i < full) {
+                ASSERT_EQ(bits[i], lit) << i;
+            } else if (i >= full + 8) {
+                ASSERT_EQ(bits[i], 0) << i;
+            }
+        }
+        for (size_t i = written; i < bits.size(); i++) ASSERT_EQ(bits[i], 0xEE) << "written past the groups that fit at " << i;
+    }
+}
+
+TEST_F(Conversions, ScreenToPixelsConvertsByPlaneCountIntoThePictureOnly)
+{
+    // A screen whose every plane word is 0x8000: pixel 0 of each group has
+    // every plane's bit; high resolution copies the bytes as they are.
+    Bytes screen(ST_SCREEN_BYTES, 0);
+    for (size_t i = 0; i < screen.size(); i += 2) screen[i] = 0x80;
+    struct Case {
+        int planes;
+        uint8_t firstByte;
+    };
+    for (const Case& c : {Case{4, 0xF0}, Case{2, 0x30}, Case{1, 0x80}}) {
+        ASSERT_EQ(BeginStScreenImage(c.planes, 34), 1);
+        ByteReader reader = MakeReader(screen.data(), screen.size());
+        EXPECT_EQ(StScreenToPixels(&reader, c.planes), 1) << c.planes;
+        EXPECT_EQ(displayImage.bits[0], c.firstByte) << c.planes;
+        EXPECT_EQ(displayImage.bits[DisplayImageSize() - 8], c.firstByte) << c.planes;
+        UnloadImage();
+    }
+    // A picture smaller than the screen (the host marks pixel memory 0xA5
+    // and ASan watches its end) takes only its own bytes.
+    ASSERT_EQ(BeginDisplayImage(16, 2, 4, 4, 0), 1);
+    ByteReader reader = MakeReader(screen.data(), screen.size());
+    EXPECT_EQ(StScreenToPixels(&reader, 4), 0);
+    EXPECT_EQ(displayImage.bits[0], 0xF0);
 }
 
 TEST_F(Conversions, SwapBytes)

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Prints the instructions one load of a file already in memory costs
+# (callgrind, core built at -O2 without sanitizers), per file and per
+# format, for the bundled samples and the files of ../shared/corpus, with
+# the budget of each format where it has one. The count of every file
+# lands in build/instructions/per_file.tsv, the picture hashes (to compare
+# the decodes of two builds) in build/instructions/pictures.tsv.
+#   scripts/instructions.sh [FILE...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+build=$root/build/instructions
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXMOOR_BENCH=ON >/dev/null
+cmake --build "$build" --target pixmoor_instructions >/dev/null
+
+files=("$@")
+if [ ${#files[@]} -eq 0 ]; then
+    for f in "$root"/samples/*.pi? "$root"/../shared/corpus/*/*; do
+        [ -f "$f" ] && case "$f" in *.md|*.tsv) ;; *) files+=("$f") ;; esac
+    done
+fi
+
+work=$(mktemp -d /tmp/pixmoor_instructions_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+valgrind --tool=callgrind --instr-atstart=no --collect-atstart=yes --dump-instr=no \
+         --callgrind-out-file="$work/out.%p" "$build/pixmoor_instructions" "${files[@]}" \
+         >"$work/files.tsv" 2>"$work/valgrind.log" || { cat "$work/valgrind.log"; exit 1; }
+
+# Each dump holds one counted load: its description names the file, its
+# totals line the instructions.
+for dump in "$work"/out.*.*; do
+    desc=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
+    total=$(sed -n 's/^totals: //p' "$dump" | awk '{print $1}')
+    printf '%s\t%s\n' "$desc" "$total"
+done >"$work/counts.tsv"
+cp "$work/files.tsv" "$build/pictures.tsv"
+
+python3 - "$work/files.tsv" "$work/counts.tsv" "$build/per_file.tsv" <<'PY'
+import sys
+counts = dict(line.rstrip("\n").split("\t") for line in open(sys.argv[2]) if "\t" in line)
+budgets = {
+    "Degas low": 280000, "NeoChrome low": 280000, "Degas medium": 300000, "Degas high": 64000,
+    "Degas Elite low": 280000, "Degas Elite medium": 300000, "Degas Elite high": 64000,
+    "Degas Elite (packed) low": 900000, "Tiny low": 500000,
+    "Spectrum 512": 2900000, "Spectrum 512 (compressed)": 4000000, "Spectrum 512 (smooshed)": 4000000,
+}
+rows = {}
+for line in open(sys.argv[1]):
+    parts = line.rstrip("\n").split("\t")
+    if len(parts) < 4 or parts[2] != "shown":
+        continue
+    path, fmt = parts[0], parts[1]
+    n = int(counts.get(path, "0"))
+    rows.setdefault(fmt, []).append((n, path))
+print("%-28s %5s %11s %11s %11s %11s" % ("format", "files", "least", "median", "most", "budget"))
+for fmt in sorted(rows):
+    ns = sorted(n for n, _ in rows[fmt])
+    budget = budgets.get(fmt)
+    mark = "" if budget is None else ("" if ns[-1] <= budget else "  over")
+    print("%-28s %5d %11d %11d %11d %11s%s" % (fmt, len(ns), ns[0], ns[len(ns) // 2], ns[-1],
+          budget if budget else "-", mark))
+with open(sys.argv[3], "w") as out:
+    for fmt in sorted(rows):
+        for n, path in sorted(rows[fmt]):
+            out.write("%s\t%d\t%s\n" % (fmt, n, path))
+PY
