@@ -19,22 +19,17 @@ picture=${1:-$root/samples/pixmoor_low.pi1}
 picture=$(cd "$(dirname "$picture")" && pwd)/$(basename "$picture")
 
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-new_prefix() {
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Thornvale\Pixmoor' /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
-}
+source "$root/tests/wine_prefix.sh"
 if [ -n "${DISPLAY:-}" ]; then
-    [ -d "$WINEPREFIX" ] || new_prefix
+    [ -d "$WINEPREFIX" ] || wine_prefix_new
     exec wine "$windows/Pixmoor.exe" "$(winepath -w "$picture")"
 fi
 shot=$root/build/pixmoor-screenshot.png
 echo "open: no X display; running on a virtual one, screenshot in $shot"
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
-    if [ ! -d "$WINEPREFIX" ]; then
-        wineboot -i >/dev/null 2>&1
-        wine reg add "HKCU\\Software\\Thornvale\\Pixmoor" /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
-    fi
+    source "$0"
+    [ -d "$WINEPREFIX" ] || wine_prefix_new
     wine "$1" "$(winepath -w "$2")" & pid=$!
     sleep 6
     import -window root "$3"
-    kill $pid; wineserver -k' open "$windows/Pixmoor.exe" "$picture" "$shot"
+    kill $pid; wineserver -k' "$root/tests/wine_prefix.sh" "$windows/Pixmoor.exe" "$picture" "$shot"
