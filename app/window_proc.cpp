@@ -94,7 +94,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 {
     switch (message) {
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    case WM_MOVE: return 0;
+    case WM_MOVE: NoteWindowPlacement(window); return 0;
     case WM_SIZE: OnSize(wParam, lParam); return 0;
     case WM_PAINT: OnPaint(); return 0;
     case WM_CLOSE: return OnClose(window);

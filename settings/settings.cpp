@@ -154,23 +154,50 @@ void ClampSettings(AppState* state)
     ClampSettingsToScreens(state, screens.data(), (int)screens.size());
 }
 
+// How far the restored rectangle GetWindowPlacement reports lies from the
+// window's screen rectangle, measured while the window is neither minimised
+// nor maximised (the two are then the same place). Windows reports it in
+// workspace coordinates, which start at the corner of the monitor's work
+// area, so a taskbar at the top or the left shifts it by the taskbar's
+// size; Wine reports screen coordinates. Measuring covers both.
+static struct {
+    int known;
+    LONG dx, dy;
+} placementOffset;
+
+void NoteWindowPlacement(HWND window)
+{
+    if (IsIconic(window) || IsZoomed(window)) return;
+    RECT outer;
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (!GetWindowRect(window, &outer) || !GetWindowPlacement(window, &placement)) return;
+    placementOffset.dx = outer.left - placement.rcNormalPosition.left;
+    placementOffset.dy = outer.top - placement.rcNormalPosition.top;
+    placementOffset.known = 1;
+}
+
 int GetStoredWindowRect(HWND window, RECT* outer)
 {
     if (!GetWindowRect(window, outer)) return 0;
     if (!IsIconic(window)) return 1;
     // A minimised window stores its restored placement, not the icon's
-    // rectangle. That placement is in workspace coordinates, which start at
-    // the corner of the monitor's work area: a taskbar at the top or the
-    // left shifts them from screen coordinates by its size.
+    // rectangle, converted to screen coordinates.
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     if (!GetWindowPlacement(window, &placement)) return 1;
     RECT normal = placement.rcNormalPosition;
-    MONITORINFO info = {};
-    info.cbSize = sizeof info;
-    HMONITOR monitor = MonitorFromRect(&normal, MONITOR_DEFAULTTOPRIMARY);
-    if (!(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) && GetMonitorInfoA(monitor, &info))
-        OffsetRect(&normal, info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top);
+    if (placementOffset.known) {
+        OffsetRect(&normal, placementOffset.dx, placementOffset.dy);
+    } else {
+        // Not measured yet: the documented rule, workspace coordinates of
+        // the monitor the rectangle is on (screen ones for a tool window).
+        MONITORINFO info = {};
+        info.cbSize = sizeof info;
+        HMONITOR monitor = MonitorFromRect(&normal, MONITOR_DEFAULTTOPRIMARY);
+        if (!(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) && GetMonitorInfoA(monitor, &info))
+            OffsetRect(&normal, info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top);
+    }
     *outer = normal;
     return 1;
 }

@@ -47,4 +47,9 @@ void ReadOrCreateRegValue(HKEY key, const char* name, DWORD type, void* variable
 // start: for a minimised window its restored placement. Returns 1 on
 // success, 0 when the window has no rectangle.
 int GetStoredWindowRect(HWND window, RECT* outer);
+// Measures, on a window that is neither minimised nor maximised, how the
+// restored rectangle GetWindowPlacement reports differs from the screen
+// rectangle; GetStoredWindowRect converts with the last measure. The main
+// window calls it whenever it moves.
+void NoteWindowPlacement(HWND window);
 #endif
