@@ -42,6 +42,11 @@ if(PIXMOOR_FUZZ)
     return()
 endif()
 
+# The frames the core renders for a file, for the end-to-end tests and for
+# looking at decodes by eye.
+add_executable(render_frames tests/e2e/render_frames.cpp)
+target_link_libraries(render_frames pixmoor_core)
+
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 

@@ -4,6 +4,7 @@
 enable_testing()
 set(PIXMOOR_HOME_PAGE "https://pixmoor.example.org/" CACHE STRING "Address opened by Help > Home Page")
 set(PIXMOOR_SAMPLES_BUILD_DIR "" CACHE PATH "Samples and expected pictures written by the native make_samples")
+set(PIXMOOR_NATIVE_BUILD_DIR "" CACHE PATH "The native build, whose render_frames writes the frames the core shows")
 
 # Static runtime: the .exe needs no MinGW DLL beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -63,5 +64,5 @@ foreach(script ${PIXMOOR_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME e2e_${name} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" bash ${script})
     set_tests_properties(e2e_${name} PROPERTIES LABELS e2e TIMEOUT 180
-        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
+        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_RENDER_FRAMES=${PIXMOOR_NATIVE_BUILD_DIR}/render_frames;PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
 endforeach()

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "formats/format_table.h"
 #include "image/loader.h"
 #include "tests/native/test_support.h"
 
@@ -20,8 +21,26 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"neo", "show"},     {"tiny", "show"},          {"art", "show"},
     {"doo", "show"},     {"mac", "show"},           {"seq", "refuse"},
     {"spu", "show"},     {"spc", "show"},           {"sps", "show"},
-    {"asb", "refuse"},   {"odd", "survive"},
+    {"asb", "show"},     {"odd", "survive"},
 };
+
+// Runs the shown animation's ticker through one whole loop of its frames
+// (its frame counter back at 0), or a few steps for a colour cycle.
+// Returns the number of ticks.
+int TickThroughALoop()
+{
+    const FormatRow* format = FormatForKind(displayImage.animationKind);
+    if (!format || !format->tick) return 0;
+    int framed = displayImage.animationKind == ANIMATION_SPRITE_BANK ||
+                 displayImage.animationKind == ANIMATION_NEO_ANIMATION ||
+                 displayImage.animationKind == ANIMATION_CYBER_SEQUENCE;
+    int ticks = 0;
+    do {
+        format->tick(0);
+        ticks++;
+    } while (framed ? displayImage.animationFrame != 0 && ticks < 70000 : ticks < 16);
+    return ticks;
+}
 
 }  // namespace
 
@@ -51,6 +70,9 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
         if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
         }
+        if (shown) {
+            EXPECT_LT(TickThroughALoop(), 70000) << path << ": the frames never came round";
+        }
     }
 }
 
@@ -70,7 +92,7 @@ TEST_P(CorpusSweep, EveryTruncationIsHandled)
             // A cut file that the rules refuse never reaches a decoder; only
             // those that do are copied into a block of their own length.
             if (!ChooseLoadRule(lower.c_str(), whole.data(), (uint32_t)length).format) continue;
-            LoadBytes(name, Bytes(whole.begin(), whole.begin() + length));
+            if (LoadBytes(name, Bytes(whole.begin(), whole.begin() + length))) TickThroughALoop();
         }
     }
 }
