@@ -11,6 +11,7 @@
 #include "image/loader.h"
 #include "image/platform.h"
 #include "res/resource.h"
+#include "settings/file_types.h"
 #include "tools/bmp_writer.h"
 #include "tools/clipboard.h"
 #include "tools/process_directory.h"
@@ -39,10 +40,10 @@ static void ExportBmpFile()
     if (name[0]) WriteBmpFile(name);
 }
 
-// Dialog 715, the file associations. This build has no such dialog: the
-// command opens nothing.
+// Every command opens a further modeless dialog.
 static void ShowFileAssociationsDialog(HWND)
 {
+    OpenFileAssociationsDialog();
 }
 
 static void ToggleDoubleSize()

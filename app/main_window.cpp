@@ -23,12 +23,7 @@ int InitApplication()
     FillFileTypeTable();
     appState.cyclingAllowed = 1;
     LoadSettings();
-    ScreenArea screen;
-    screen.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    screen.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    ClampSettings(&appState, screen);
+    ClampSettings(&appState);
     appState.runCount = appState.runCount + 1;
 
     WNDCLASSA windowClass = {};

@@ -11,6 +11,7 @@
 #include "image/loader.h"
 #include "image/paint.h"
 #include "res/resource.h"
+#include "settings/settings.h"
 #include "tools/browse_directory.h"
 #include "tools/slideshow.h"
 
@@ -28,11 +29,7 @@ static void OnSize(WPARAM wParam, LPARAM lParam)
 static LRESULT OnClose(HWND window)
 {
     RECT outer;
-    WINDOWPLACEMENT placement = {};
-    placement.length = sizeof placement;
-    int known = GetWindowRect(window, &outer);
-    if (IsIconic(window) && GetWindowPlacement(window, &placement)) outer = placement.rcNormalPosition;
-    if (known) {
+    if (GetStoredWindowRect(window, &outer)) {
         appState.windowX = outer.left;
         appState.windowY = outer.top;
         appState.windowWidth = outer.right - outer.left;
@@ -97,7 +94,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 {
     switch (message) {
     case WM_DESTROY: PostQuitMessage(0); return 0;
-    case WM_MOVE: return 0;
+    case WM_MOVE: NoteWindowPlacement(window); return 0;
     case WM_SIZE: OnSize(wParam, lParam); return 0;
     case WM_PAINT: OnPaint(); return 0;
     case WM_CLOSE: return OnClose(window);

@@ -17,6 +17,7 @@ set(PIXMOOR_WIN32_SOURCES
     app/window_proc.cpp
     image/paint_win32.cpp
     image/platform_win32.cpp
+    settings/associations_dialog.cpp
     settings/file_types.cpp
     settings/settings.cpp
     tools/browse_directory.cpp

@@ -45,6 +45,36 @@
 #define IDC_ABOUT_ICON_RIGHT 1001
 #define IDC_ABOUT_ICON_LEFT 1002
 
+// File associations dialog (715): the group box, one checkbox per file
+// type (the ids of the file-type table's rows), the buttons.
+#define IDC_FILE_TYPES_GROUP 707
+#define IDC_FILETYPE_ASB 730
+#define IDC_FILETYPE_ANI 731
+#define IDC_FILETYPE_ART 732
+#define IDC_FILETYPE_DOO 733
+#define IDC_FILETYPE_MAC 734
+#define IDC_FILETYPE_MUR 735
+#define IDC_FILETYPE_PC1 736
+#define IDC_FILETYPE_PC2 737
+#define IDC_FILETYPE_PC3 738
+#define IDC_FILETYPE_PI1 739
+#define IDC_FILETYPE_PI2 740
+#define IDC_FILETYPE_PI3 741
+#define IDC_FILETYPE_NEO 742
+#define IDC_FILETYPE_SEQ 743
+#define IDC_FILETYPE_SPC 744
+#define IDC_FILETYPE_SPS 745
+#define IDC_FILETYPE_SPU 746
+#define IDC_FILETYPE_TN1 747
+#define IDC_FILETYPE_TN2 748
+#define IDC_FILETYPE_TN3 749
+#define IDC_FILETYPE_TNY 750
+#define IDC_SELECT_ALL 791
+#define IDC_ASSOC_OK 792
+#define IDC_ASSOC_CANCEL 793
+#define IDC_SELECT_NONE 794
+#define IDC_AUTO_REGISTER 795
+
 // Window timers: the slideshow and one per animation kind.
 #define IDT_SLIDESHOW 24892
 #define IDT_NEO_CYCLE 24893

@@ -20,17 +20,17 @@ picture=${1:-$root/samples/pixmoor_low.pi1}
 picture=$(cd "$(dirname "$picture")" && pwd)/$(basename "$picture")
 
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# A new prefix, with the run count stored.
-new_prefix='[ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1;
-    wine reg add "HKCU\\Software\\Thornvale\\Pixmoor" /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1; }'
+# A new prefix gets the run count stored (tests/wine_prefix.sh).
+source "$root/tests/wine_prefix.sh"
 if [ -n "${DISPLAY:-}" ]; then
-    eval "$new_prefix"
+    [ -d "$WINEPREFIX" ] || wine_prefix_new
     exec wine "$windows/Pixmoor.exe" "$(winepath -w "$picture")"
 fi
 shot=${PIXMOOR_SCREENSHOT:-$root/build/pixmoor-screenshot.png}
 echo "open: no X display; running on a virtual one, screenshot in $shot"
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
-    eval "$4"
+    source "$4"
+    [ -d "$WINEPREFIX" ] || wine_prefix_new
     wine "$1" "$(winepath -w "$2")" & pid=$!
     # The main window, once it shows (its title starts with Pixmoor).
     window=""
@@ -41,4 +41,4 @@ xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
     sleep 3
     if [ -n "$window" ]; then import -window "$window" -frame "$3" 2>/dev/null || import -window "$window" "$3"
     else import -window root "$3"; fi
-    kill $pid; wineserver -k' open "$windows/Pixmoor.exe" "$picture" "$shot" "$new_prefix"
+    kill $pid; wineserver -k' open "$windows/Pixmoor.exe" "$picture" "$shot" "$root/tests/wine_prefix.sh"

@@ -33,14 +33,19 @@ cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$windows" >"$log/windows-build.log" 2>&1 || { tail -50 "$log/windows-build.log"; die "windows build failed"; }
 
 # One initialised Wine prefix for this run; every test program and
-# end-to-end test copies it into a fresh prefix of its own.
+# end-to-end test copies it into a fresh prefix of its own. It holds a
+# stored RunCount (tests/wine_prefix.sh): whatever starts Pixmoor.exe in a
+# copy never meets the first-run question, which only the test of that
+# question asks for.
 step "wine prefix"
 template=$(mktemp -d /tmp/pixmoor_template_XXXXXX)
 trap 'rm -rf "$template"' EXIT
 export PIXMOOR_WINE_TEMPLATE=$template/prefix
 WINEPREFIX=$PIXMOOR_WINE_TEMPLATE WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    xvfb-run -a -s "-screen 0 1600x1200x24" bash -c 'wineboot -i >/dev/null 2>&1; wineserver -w' ||
-    die "could not create a Wine prefix"
+    xvfb-run -a -s "-screen 0 1600x1200x24" bash -c 'source "$0"; wine_prefix_new; wineserver -w' \
+    "$root/tests/wine_prefix.sh" || die "could not create a Wine prefix"
+grep -q '"RunCount"=dword:00000001' "$PIXMOOR_WINE_TEMPLATE/user.reg" ||
+    die "the Wine prefix holds no RunCount"
 
 passed=0
 failed=0

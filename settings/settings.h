@@ -1,20 +1,55 @@
 // The settings store: options, window placement and run count in the
-// current user's registry.
+// current user's registry, under "Software\Thornvale\Pixmoor".
 #pragma once
+
+#include <stdint.h>
 
 #include "app/app_state.h"
 
-// Reads every stored setting over its default (and writes the missing ones).
-void LoadSettings();
-// Writes the settings back at exit.
-void SaveSettings();
-// The rectangle that all screens together cover (the virtual screen), in
-// the coordinates of window placement; right and bottom are exclusive.
-struct ScreenArea {
+// A screen's rectangle in virtual-screen pixels (right and bottom exclusive).
+struct ScreenRect {
     int32_t left, top, right, bottom;
 };
-// Brings values read from outside into the ranges the program relies on:
-// zoom 1 or 2, aspectCorrection 0 or 1, runCount 0 or more and below the
-// largest count, a window size of 1 to 32767 pixels each way (else the
-// default 326 x 264), and a window place whose title bar lies on screen.
-void ClampSettings(AppState* state, const ScreenArea& screen);
+
+// Reads every stored setting over its default and writes the missing ones
+// with their default (read or create), then the per-type records.
+void LoadSettings();
+// Writes the settings that change during a run back at exit.
+void SaveSettings();
+// The check of every setting read from outside, against the screens as they
+// are now; start-up calls it right after LoadSettings.
+void ClampSettings(AppState* state);
+
+// The pure check behind ClampSettings, given the screens (screens[0] the
+// primary one; screenCount 0 means none is known): zoom 1 or 2,
+// aspectCorrection 0 or 1, a run count that can be counted on, and a
+// window that lies at least partly on a screen.
+void ClampSettingsToScreens(AppState* state, const ScreenRect* screens, int screenCount);
+
+#ifdef _WIN32
+#include <windows.h>
+
+// Opens root\path with full access, or creates it (with missing parents)
+// when it cannot be opened. With setDefault non-zero the key's default value
+// becomes defaultText (REG_SZ). Returns the key, null when it could be
+// neither opened nor created (every value call on null fails); the caller
+// closes it.
+HKEY OpenOrCreateKey(HKEY root, const char* path, int setDefault, const char* defaultText);
+// Sets one value; a null name sets the key's default value. Returns the
+// registry's status, which no caller needs to look at.
+LONG WriteRegValue(HKEY key, const char* name, DWORD type, const void* data, DWORD byteCount);
+// Read or create: the stored value's bytes (at most byteCount) replace the
+// leading bytes of variable; when it is missing or needs more than byteCount
+// bytes, variable's byteCount bytes are written in its place. A REG_SZ field
+// always ends with a zero inside it.
+void ReadOrCreateRegValue(HKEY key, const char* name, DWORD type, void* variable, DWORD byteCount);
+// The outer rectangle of window in screen coordinates to store for the next
+// start: for a minimised window its restored placement. Returns 1 on
+// success, 0 when the window has no rectangle.
+int GetStoredWindowRect(HWND window, RECT* outer);
+// Measures, on a window that is neither minimised nor maximised, how the
+// restored rectangle GetWindowPlacement reports differs from the screen
+// rectangle; GetStoredWindowRect converts with the last measure. The main
+// window calls it whenever it moves.
+void NoteWindowPlacement(HWND window);
+#endif

@@ -8,6 +8,7 @@
 # optionally PIXMOOR_WINE_TEMPLATE (an initialised prefix to copy).
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../wine_prefix.sh"
 E2E_FAILURES=0
 E2E_TMP=$(mktemp -d /tmp/pixmoor_e2e_XXXXXX)
 export WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -16,20 +17,25 @@ E2E_PID=""
 e2e_fail() { echo "FAIL: $*"; E2E_FAILURES=$((E2E_FAILURES + 1)); }
 e2e_pass() { echo "ok: $*"; }
 
-# Creates the private prefix.
+# Creates the private prefix. It holds a stored RunCount (tests/wine_prefix.sh),
+# so the first-run question stays away; a script that tests that question
+# sets E2E_FIRST_RUN=1 before this call and gets a prefix without settings.
 e2e_start_prefix() {
-    if [ -n "${PIXMOOR_WINE_TEMPLATE:-}" ] && [ -d "$PIXMOOR_WINE_TEMPLATE" ]; then
-        cp -a "$PIXMOOR_WINE_TEMPLATE" "$WINEPREFIX"
-    else
-        wineboot -i >/dev/null 2>&1
-    fi
+    wine_prefix_create
+    [ "${E2E_FIRST_RUN:-0}" = 1 ] && wine_prefix_forget_settings
+    return 0
 }
 
 # The Windows form of a Unix path (Z:\...).
 e2e_winpath() { winepath -w "$1" 2>/dev/null; }
 
 # Starts Pixmoor.exe with the given arguments and waits for its window.
+# Unless the script sets E2E_FIRST_RUN=1 (it then answers the first-run
+# question itself), a RunCount is stored first when the prefix has none
+# (the script removed it, or made a prefix of its own), so that the
+# question's modal box never holds the test.
 e2e_launch() {
+    [ "${E2E_FIRST_RUN:-0}" = 1 ] || e2e_keep_first_run_away
     timeout 120 wine "$PIXMOOR_EXE" "$@" >/dev/null 2>&1 &
     E2E_PID=$!
     if ! timeout 40 wine "$PIXMOOR_PROBE" wait 30 >/dev/null 2>&1; then
@@ -55,7 +61,41 @@ e2e_wait_client() {
 
 # Stores a run count, so that the first-run question stays away.
 e2e_not_first_run() {
-    timeout 30 wine reg add 'HKCU\Software\Thornvale\Pixmoor' /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    wine_prefix_store_run_count
+}
+
+# Stores a run count when none is stored yet.
+e2e_keep_first_run_away() {
+    timeout 30 wine reg query 'HKCU\Software\Thornvale\Pixmoor' /v RunCount >/dev/null 2>&1 || e2e_not_first_run
+}
+
+# Prints the data of registry value NAME of KEY as `wine reg query` shows it
+# (0x... for a DWORD); NAME empty for the key's default value.
+e2e_reg_value() {
+    local key=$1 name=$2
+    if [ -z "$name" ]; then
+        timeout 30 wine reg query "$key" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_[A-Z_]* *//p'
+    else
+        timeout 30 wine reg query "$key" /v "$name" 2>/dev/null | tr -d '\r' |
+            sed -n "s/^ *$name  *REG_[A-Z_]*  *//p"
+    fi
+}
+
+# Prints the type of registry value NAME of KEY (REG_DWORD, REG_SZ, ...).
+e2e_reg_type() {
+    timeout 30 wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2  *\(REG_[A-Z_]*\).*/\1/p"
+}
+
+# Clicks the middle of control ID of the visible window TITLE.
+e2e_click_control() {
+    local center
+    center=$(timeout 20 wine "$PIXMOOR_PROBE" control "$1" "$2" 2>/dev/null | tr -d '\r' | sed -n 's/^center=//p')
+    [ -n "$center" ] || return 1
+    # shellcheck disable=SC2086
+    xdotool mousemove $center
+    sleep 0.2
+    timeout 10 xdotool click 1
+    sleep 0.3
 }
 
 # Moves the pointer onto the visible X window titled TITLE, waiting up to

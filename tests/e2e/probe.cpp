@@ -6,6 +6,10 @@
 //   probe find TITLE SECONDS
 //                        waits until a visible top-level window of that exact
 //                        title exists; prints its outer rectangle
+//   probe control TITLE ID
+//                        the control ID of the visible window TITLE: the
+//                        screen point at its middle and its check state
+//   probe minimize       minimises the window as its minimise button does
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -60,6 +64,7 @@ static int State()
     printf("status=%s\n", text);
     LONG style = GetWindowLongA(window, GWL_STYLE);
     printf("style=%08lx\n", (unsigned long)style);
+    printf("iconic=%d\n", IsIconic(window) ? 1 : 0);
     fflush(stdout);
     return 0;
 }
@@ -81,8 +86,31 @@ static int Find(const char* title, int seconds)
     return 1;
 }
 
+static int Control(const char* title, int id)
+{
+    HWND window = FindWindowA(nullptr, title);
+    HWND control = window && IsWindowVisible(window) ? GetDlgItem(window, id) : nullptr;
+    if (!control) {
+        fprintf(stderr, "probe: no control %d in \"%s\"\n", id, title);
+        return 1;
+    }
+    RECT r;
+    GetWindowRect(control, &r);
+    printf("center=%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    printf("checked=%d\n", SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
+    fflush(stdout);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && strcmp(argv[1], "control") == 0) return Control(argv[2], atoi(argv[3]));
+    if (argc >= 2 && strcmp(argv[1], "minimize") == 0) {
+        HWND window = FindPixmoor();
+        if (!window) return 1;
+        PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return 0;
+    }
     if (argc >= 3 && strcmp(argv[1], "find") == 0) return Find(argv[2], argc >= 4 ? atoi(argv[3]) : 10);
     if (argc >= 2 && strcmp(argv[1], "wait") == 0) return Wait(argc >= 3 ? atoi(argv[2]) : 20);
     if (argc >= 2 && strcmp(argv[1], "state") == 0) return State();
@@ -92,6 +120,6 @@ int main(int argc, char** argv)
         PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
     }
-    fprintf(stderr, "usage: probe wait SECONDS | state | close | find TITLE SECONDS\n");
+    fprintf(stderr, "usage: probe wait SECONDS | state | close | find TITLE SECONDS | control TITLE ID | minimize\n");
     return 2;
 }

@@ -1,22 +1,27 @@
-// The check of settings read from outside.
+// The check of settings read from outside: view options, run count and the
+// window placement against the screens.
+#include <stdint.h>
+
 #include "settings/settings.h"
 #include "tests/native/test_support.h"
 
 namespace {
 
-// One 1600 x 1200 screen, and two side by side with the second left of
-// and above the first.
-const ScreenArea kOneScreen = {0, 0, 1600, 1200};
-const ScreenArea kTwoScreens = {-1280, -200, 1600, 1200};
-
-AppState DefaultState()
+AppState PlacedAt(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     AppState state = {};
     state.zoom = 1;
     state.aspectCorrection = 1;
-    state.windowX = 9, state.windowY = 29, state.windowWidth = 326, state.windowHeight = 264;
+    state.windowX = x;
+    state.windowY = y;
+    state.windowWidth = width;
+    state.windowHeight = height;
     return state;
 }
+
+// A primary screen of 1600 x 1200 and a second one of 1024 x 768 to its
+// left, its top 100 pixels higher.
+const ScreenRect kScreens[] = {{0, 0, 1600, 1200}, {-1024, -100, 0, 668}};
 
 }  // namespace
 
@@ -30,16 +35,16 @@ TEST(ClampSettings, ZoomIsOneOrTwoAndAspectZeroOrOne)
         {(int32_t)0x80000000, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        AppState state = DefaultState();
+        AppState state = PlacedAt(9, 29, 326, 264);
         state.zoom = c.zoom;
         state.aspectCorrection = c.aspect;
-        ClampSettings(&state, kOneScreen);
+        ClampSettingsToScreens(&state, kScreens, 2);
         EXPECT_EQ(state.zoom, c.wantZoom) << c.zoom;
         EXPECT_EQ(state.aspectCorrection, c.wantAspect) << c.aspect;
     }
 }
 
-TEST(ClampSettings, RunCountStaysCountable)
+TEST(ClampSettings, RunCountCanBeIncrementedAndNegativeCountsAsNoRun)
 {
     struct Case {
         int32_t stored, want;
@@ -48,44 +53,66 @@ TEST(ClampSettings, RunCountStaysCountable)
         {0, 0}, {1, 1}, {41, 41}, {-1, 0}, {INT32_MIN, 0}, {INT32_MAX - 1, INT32_MAX - 1}, {INT32_MAX, INT32_MAX - 1},
     };
     for (const Case& c : cases) {
-        AppState state = DefaultState();
+        AppState state = PlacedAt(9, 29, 326, 264);
         state.runCount = c.stored;
-        ClampSettings(&state, kOneScreen);
+        ClampSettingsToScreens(&state, kScreens, 2);
         EXPECT_EQ(state.runCount, c.want) << c.stored;
     }
 }
 
-TEST(ClampSettings, TheWindowKeepsASizeAndATitleBarOnScreen)
+TEST(ClampSettings, WindowOnAnyScreenStaysAndOneOffEveryScreenComesOntoThePrimary)
 {
     struct Case {
         const char* what;
-        ScreenArea screen;
         int32_t x, y, width, height;
         int32_t wantX, wantY, wantWidth, wantHeight;
     };
     const Case cases[] = {
-        {"the default place", kOneScreen, 9, 29, 326, 264, 9, 29, 326, 264},
-        {"partly off the left edge, title bar reachable", kOneScreen, -200, 10, 326, 264, -200, 10, 326, 264},
-        {"wider than the screen", kOneScreen, -100, 0, 2000, 900, -100, 0, 2000, 900},
-        {"on a screen left of and above the first", kTwoScreens, -1000, -150, 326, 264, -1000, -150, 326, 264},
-        {"left of every screen", kOneScreen, -400, 100, 326, 264, 48 - 326, 100, 326, 264},
-        {"right of every screen", kOneScreen, 1700, 100, 326, 264, 1600 - 48, 100, 326, 264},
-        {"above every screen", kOneScreen, 100, -30, 326, 264, 100, 0, 326, 264},
-        {"below every screen", kOneScreen, 100, 1190, 326, 264, 100, 1200 - 24, 326, 264},
-        {"a minimised window's place", kOneScreen, -32000, -32000, 160, 24, 48 - 160, 0, 160, 24},
-        {"a narrow window wholly off the left edge", kOneScreen, -50, 0, 20, 300, 0, 0, 20, 300},
-        {"no size", kOneScreen, 9, 29, 0, -5, 9, 29, 326, 264},
-        {"sizes too large to draw", kOneScreen, 9, 29, 40000, INT32_MAX, 9, 29, 326, 264},
-        {"coordinates at the ends of the range", kOneScreen, INT32_MIN, INT32_MAX, 326, 264, 48 - 326, 1200 - 24, 326,
-         264},
+        {"the default place", 9, 29, 326, 264, 9, 29, 326, 264},
+        {"on the left screen, negative x", -900, 200, 326, 264, -900, 200, 326, 264},
+        {"above the primary on the left screen", -500, -90, 326, 264, -500, -90, 326, 264},
+        {"partly off the primary's right edge", 1500, 100, 326, 264, 1500, 100, 326, 264},
+        {"one pixel on the primary's corner", 1599, 1199, 326, 264, 1599, 1199, 326, 264},
+        {"just right of the primary", 1600, 100, 326, 264, 1274, 100, 326, 264},
+        {"just below the primary", 100, 1200, 326, 264, 100, 936, 326, 264},
+        {"above both screens", 100, -400, 326, 264, 100, 0, 326, 264},
+        {"left of the left screen", -2000, 300, 326, 264, 0, 300, 326, 264},
+        {"below the left screen", -500, 668, 326, 264, 0, 668, 326, 264},
+        {"far away", 40000000, -40000000, 326, 264, 1274, 0, 326, 264},
+        {"the extremes", INT32_MIN, INT32_MIN, 326, 264, 0, 0, 326, 264},
+        {"past the edge where x + width wraps", INT32_MAX - 10, 10, 326, 264, 1274, 10, 326, 264},
+        {"larger than the primary and off it", 5000, 5000, 3000, 2000, 0, 0, 3000, 2000},
+        {"no width", 100, 100, 0, 264, 100, 100, 326, 264},
+        {"negative height", 100, 100, 326, -5, 100, 100, 326, 264},
+        {"no size and off every screen", 9000, 100, -326, 0, 1274, 100, 326, 264},
+        {"sizes too large to draw", 9, 29, 40000, INT32_MAX, 9, 29, 326, 264},
+        {"the largest size that can be drawn", 0, 0, 32767, 32767, 0, 0, 32767, 32767},
     };
     for (const Case& c : cases) {
-        AppState state = DefaultState();
-        state.windowX = c.x, state.windowY = c.y, state.windowWidth = c.width, state.windowHeight = c.height;
-        ClampSettings(&state, c.screen);
+        AppState state = PlacedAt(c.x, c.y, c.width, c.height);
+        ClampSettingsToScreens(&state, kScreens, 2);
         EXPECT_EQ(state.windowX, c.wantX) << c.what;
         EXPECT_EQ(state.windowY, c.wantY) << c.what;
         EXPECT_EQ(state.windowWidth, c.wantWidth) << c.what;
         EXPECT_EQ(state.windowHeight, c.wantHeight) << c.what;
     }
+}
+
+TEST(ClampSettings, PrimaryScreenNeedNotStartAtTheOrigin)
+{
+    // The primary screen is always at (0, 0) on Windows, but the check
+    // takes what it is given: a window off every screen lands on screens[0].
+    const ScreenRect screens[] = {{2000, 500, 3000, 1300}};
+    AppState state = PlacedAt(9, 29, 326, 264);
+    ClampSettingsToScreens(&state, screens, 1);
+    EXPECT_EQ(state.windowX, 2000);
+    EXPECT_EQ(state.windowY, 500);
+}
+
+TEST(ClampSettings, WithoutKnownScreensThePlacementStays)
+{
+    AppState state = PlacedAt(-5000, 7000, 326, 264);
+    ClampSettingsToScreens(&state, nullptr, 0);
+    EXPECT_EQ(state.windowX, -5000);
+    EXPECT_EQ(state.windowY, 7000);
 }

@@ -299,6 +299,48 @@ TEST(MainWindow, ClosingWhileMinimisedStoresTheRestoredPlacement)
     PumpMessages();
 }
 
+// The restored placement of a minimised window: Windows reports it relative
+// to the monitor's work area, Wine in screen coordinates. A work area moved
+// by a taskbar at the top or the left (as SystemParametersInfo reports it)
+// must not move what is stored away from where the window was on the screen.
+TEST(MainWindow, ClosingWhileMinimisedStoresScreenCoordinatesWhateverTheWorkArea)
+{
+    RECT saved;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved, 0));
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char* what;
+        RECT work;
+    } cases[] = {
+        {"taskbar at the top", {0, 40, width, height}},
+        {"taskbars at the left and the top", {50, 40, width, height}},
+    };
+    for (const auto& c : cases) {
+        RECT work = c.work;
+        ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &work, 0)) << c.what;
+        RECT now;
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &now, 0);
+        ASSERT_TRUE(EqualRect(&now, &c.work)) << c.what << ": the work area took";
+        HWND other = CreateWindowExA(0, "KelmoraWndClass", "Other",
+                                     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 120, 130, 310, 210,
+                                     nullptr, nullptr, appState.instance, nullptr);
+        ASSERT_NE(other, nullptr);
+        SetWindowPos(other, nullptr, 140, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);  // moved once
+        RECT normal;
+        GetWindowRect(other, &normal);
+        ShowWindow(other, SW_MINIMIZE);
+        PumpMessages();
+        ASSERT_TRUE(IsIconic(other));
+        SendMessageA(other, WM_CLOSE, 0, 0);
+        EXPECT_EQ(appState.windowX, normal.left) << c.what;
+        EXPECT_EQ(appState.windowY, normal.top) << c.what;
+        EXPECT_EQ(appState.windowWidth, normal.right - normal.left) << c.what;
+        EXPECT_EQ(appState.windowHeight, normal.bottom - normal.top) << c.what;
+        PumpMessages();
+    }
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &saved, 0);
+}
+
 TEST(MainWindow, PaintShowsThePicturesColours)
 {
     ResetView();

@@ -118,10 +118,23 @@ Bytes LowPicture() { return MakeDegasFile(0, kTestPalette, LowPixel); }
 Bytes MediumPicture() { return MakeDegasFile(1, kTestPalette, MediumPixel); }
 Bytes HighPicture() { return MakeDegasFile(2, kTestPalette, HighPixel); }
 
+void StoreRunCount(DWORD count)
+{
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Thornvale\\Pixmoor", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, "RunCount", 0, REG_DWORD, (const BYTE*)&count, sizeof count);
+    RegCloseKey(key);
+}
+
 // Starts the application as the entry point does, up to the message loop,
 // and lets the first paint happen with no file on the command line.
 static int StartApplication()
 {
+    // A run before this one: the first-run question would hold the first
+    // paint in its modal box.
+    StoreRunCount(1);
     SplitCommandLine("Pixmoor.exe");
     appState.instance = GetModuleHandleA(nullptr);
     if (!InitApplication()) {

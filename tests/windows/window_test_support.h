@@ -27,6 +27,9 @@ UINT MenuState(int commandId);
 // Sends a key to the main window through the accelerator table, as the
 // message loop does, with Ctrl held or not. Returns 1 if it was translated.
 int PressAccelerator(UINT virtualKey, int control);
+// Stores RunCount in HKEY_CURRENT_USER\Software\Thornvale\Pixmoor, so that
+// the start that follows is not the first run.
+void StoreRunCount(DWORD count);
 // Back to zoom 1, aspect correction on, both check marks as they start.
 void ResetView();
 
