@@ -42,6 +42,11 @@ if(PIXMOOR_FUZZ)
     return()
 endif()
 
+# The frames the core renders for a file, for the end-to-end tests and for
+# looking at decodes by eye.
+add_executable(render_frames tests/e2e/render_frames.cpp)
+target_link_libraries(render_frames pixmoor_core)
+
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
@@ -58,3 +63,4 @@ add_test(NAME samples_are_current
     COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:make_samples> -DSAMPLES=${CMAKE_SOURCE_DIR}/samples
             -DOUT=${CMAKE_BINARY_DIR}/samples -P ${CMAKE_SOURCE_DIR}/cmake/check_samples.cmake)
 set_tests_properties(samples_are_current PROPERTIES LABELS native TIMEOUT 60)
+include(cmake/convert.cmake)

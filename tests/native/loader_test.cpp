@@ -1,6 +1,7 @@
 // The loader's rule table and what a load changes or keeps.
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "image/loader.h"
 #include "res/resource.h"
 #include "tests/native/test_support.h"
@@ -47,6 +48,17 @@ const RuleCase kRuleCases[] = {
     {"x.mac", 51712, {}, 11, 1, nullptr},
     {"x.mac", 51713, {}, 15, 0, nullptr},
     {"x.mur", 32000, {}, 12, 1, nullptr},
+    {"x.mur", 31999, {}, 18, 0, nullptr},
+    {"x.art", 32000, {}, 18, 0, nullptr},  // other sizes go on with the other tests
+    {"x.art", 32513, {}, 18, 0, nullptr},
+    {"x.art.doo", 32000, {}, 10, 1, nullptr},
+    {"x.art.tny", 32513, {}, 9, 1, nullptr},
+    {"x.art.mac", 32513, {}, 11, 1, nullptr},
+    {"x.doo.mur", 32000, {}, 10, 1, nullptr},  // ".doo" beats ".mur"
+    {"x.mur.doo", 32000, {}, 10, 1, nullptr},
+    {"x.mac", 32000, {}, 11, 1, nullptr},      // a Doodle size without ".doo" is MacPaint
+    {"x.mac.doo", 32000, {}, 10, 1, nullptr},
+    {"x.mur.mac", 32000, {}, 11, 1, nullptr},
     {"x.seq", 200, {0xFE, 0xDB}, 13, 1, nullptr},
     {"x.seq", 200, {0xFE, 0xDC}, 13, 1, nullptr},
     {"x.seq", 200, {0xFE, 0xDD}, 13, 0, nullptr},
@@ -76,6 +88,28 @@ TEST(LoadRules, EachFileGoesWhereTheTableSays)
         if (!c.wantPicks) {
             EXPECT_EQ(choice.format, nullptr) << c.path;
         }
+    }
+}
+
+// The rules reach the decoders of their rows; a MacPaint file must hold
+// its 512-byte header before the shown picture goes.
+TEST(LoadRules, ArtDirectorDoodleMuralAndMacPaintReachTheirRows)
+{
+    struct Case {
+        const char* path;
+        uint32_t size;
+        FormatId want;  // FORMAT_COUNT: refused
+    };
+    const Case cases[] = {
+        {"x.art", 32512, FORMAT_ART_DIRECTOR}, {"x.doo.mur", 32000, FORMAT_DOODLE},
+        {"x.mur", 32000, FORMAT_MURAL},        {"x.mac", 51712, FORMAT_MACPAINT},
+        {"x.mac", 512, FORMAT_MACPAINT},       {"x.mac", 511, FORMAT_COUNT},
+        {"x.mac", 0, FORMAT_COUNT},
+    };
+    for (const Case& c : cases) {
+        Bytes file(c.size + 1, 0);
+        LoadChoice choice = ChooseLoadRule(c.path, file.data(), c.size);
+        EXPECT_EQ(choice.format, c.want == FORMAT_COUNT ? nullptr : &kFormats[c.want]) << c.path << " " << c.size;
     }
 }
 
