@@ -6,12 +6,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <stdio.h>
+
 #include <string>
 
 #include "app/app_state.h"
 #include "image/display_image.h"
 #include "image/loader.h"
 #include "image/platform_host.h"
+#include "tests/fixtures/cyber_files.h"
 #include "tests/fixtures/st_files.h"
 
 namespace {
@@ -46,6 +49,41 @@ Bytes EliteFile(int resolution, PixelFn pixel)
     return file;
 }
 
+Bytes ArtDirectorFile()
+{
+    Bytes file = MakeStScreen(4, Pattern);
+    for (int p = 0; p < 16; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(file, kTestPalette[(i + p) % 16]);
+    return file;
+}
+
+// A 576 x 720 MacPaint drawing: rings and a diagonal on white, packed.
+Bytes MacPaintDrawing()
+{
+    Bytes bits(72 * 720, 0);
+    for (int y = 0; y < 720; y++)
+        for (int x = 0; x < 576; x++) {
+            int dx = x - 288, dy = y - 360;
+            if ((dx * dx + dy * dy) / 4000 % 3 == 0 || x == y) bits[72 * y + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+        }
+    return MacPaintFile(PackMacPaintBits(bits), false);
+}
+
+int FramePattern(int frame, int x, int y) { return (x + y + frame) % 16; }
+
+// The animation's background picture, written beside it, where the
+// decoder looks for it.
+void WriteAnimationBackground(const char* aniPath)
+{
+    std::string neo = aniPath;
+    neo.replace(neo.size() - 4, 4, ".neo");
+    Bytes background = MakeNeoFile({0, 0, 0, 0, 0}, Bands);
+    FILE* f = fopen(neo.c_str(), "wb");
+    if (!f) return;
+    fwrite(background.data(), 1, background.size(), f);
+    fclose(f);
+}
+
 void LoadRepeatedly(benchmark::State& state, const char* name, const Bytes& file)
 {
     ResetHostWindow();
@@ -53,6 +91,8 @@ void LoadRepeatedly(benchmark::State& state, const char* name, const Bytes& file
     SetDefaultSettings();
     // A cycle starts its (host) timer as in the program.
     appState.cyclingAllowed = 1;
+    // Formats with a companion file find it beside currentPath.
+    strncpy(appState.currentPath, name, sizeof appState.currentPath - 1);
     for (auto _ : state) {
         uint8_t* copy = (uint8_t*)malloc(file.size());
         memcpy(copy, file.data(), file.size());
@@ -101,6 +141,28 @@ void SpectrumSmooshedColumns(benchmark::State& state)
     LoadRepeatedly(state, "x.sps", MakeSps(MakeSpu(Bands, SpectrumColour), true));
 }
 
+void ArtDirector(benchmark::State& state) { LoadRepeatedly(state, "x.art", ArtDirectorFile()); }
+void Doodle(benchmark::State& state) { LoadRepeatedly(state, "x.doo", MakeStScreen(1, HighPattern)); }
+void Mural(benchmark::State& state) { LoadRepeatedly(state, "x.mur", MakeStScreen(4, Pattern)); }
+void MacPaint(benchmark::State& state) { LoadRepeatedly(state, "x.mac", MacPaintDrawing()); }
+void SpriteBank(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.asb", MakeSpriteBank(kTestPalette, {{64, 32, Pattern}, {64, 32, Bands}, {64, 32, Pattern}}));
+}
+void NeoAnimation(benchmark::State& state)
+{
+    const char* path = "/tmp/pixmoor_bench_walk.ani";
+    WriteAnimationBackground(path);
+    LoadRepeatedly(state, path, MakeNeoAnimationFile(MakeAniFields(16, 32, 64, 40, 8, 4), FramePattern));
+}
+void CyberSequence(benchmark::State& state)
+{
+    std::vector<SeqFrame> frames;
+    for (int f = 0; f < 4; f++)
+        frames.push_back(PackedFrame(0, 0, 320, 200, f ? 1 : 0, [f](int x, int y) { return (Bands(x, y) + f) & 15; }));
+    LoadRepeatedly(state, "x.seq", MakeSequence(frames, 2));
+}
+
 }  // namespace
 
 BENCHMARK(DegasLow);
@@ -118,4 +180,11 @@ BENCHMARK(SpectrumUncompressed);
 BENCHMARK(SpectrumCompressed);
 BENCHMARK(SpectrumSmooshedPlanes);
 BENCHMARK(SpectrumSmooshedColumns);
+BENCHMARK(ArtDirector);
+BENCHMARK(Doodle);
+BENCHMARK(Mural);
+BENCHMARK(MacPaint);
+BENCHMARK(SpriteBank);
+BENCHMARK(NeoAnimation);
+BENCHMARK(CyberSequence);
 BENCHMARK_MAIN();

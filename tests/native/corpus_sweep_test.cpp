@@ -161,7 +161,7 @@ TEST_F(CorpusDegas, FilesShowTheirOwnPaletteAndSize)
         EXPECT_EQ(DisplayHeight(), resolution == 2 ? 400 : 200) << name;
         for (int i = 0; i < 16; i++) {
             unsigned word = (file[2 + 2 * i] << 8) | file[3 + 2 * i];
-            EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(word >> 8)) << name << " colour " << i;
+            EXPECT_TRUE(ShowsStColour(displayImage.palette[i], (uint16_t)word)) << name << " colour " << i;
         }
     }
 }

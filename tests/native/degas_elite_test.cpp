@@ -101,7 +101,7 @@ TEST_F(DegasElite, PackedAndUncompressedShowTheDrawnPicture)
             EXPECT_EQ(displayImage.animationKind, ANIMATION_NONE);
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr);
             EXPECT_EQ(hostWindow.dibCount, 1);
-            for (int i = 0; i < 16; i++) EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(kTestPalette[i] >> 8)) << i;
+            for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[i])) << i;
             EXPECT_EQ(PixelsDifferingFrom(r.pixel, r.width, r.height), 0);
         }
     }

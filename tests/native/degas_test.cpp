@@ -41,11 +41,7 @@ TEST_F(Degas, EachResolutionShowsItsPixelsAndPalette)
         EXPECT_EQ(displayImage.animationKind, ANIMATION_NONE);
         EXPECT_EQ(displayImage.fileBuffer.data, nullptr);
         EXPECT_EQ(hostWindow.redrawCount, redraws + 1);
-        for (int i = 0; i < 16; i++) {
-            EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(kTestPalette[i] >> 8)) << i;
-            EXPECT_EQ(displayImage.palette[i].rgbGreen, StLevel(kTestPalette[i] >> 4)) << i;
-            EXPECT_EQ(displayImage.palette[i].rgbBlue, StLevel(kTestPalette[i])) << i;
-        }
+        for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[i])) << i;
         EXPECT_EQ(PixelsDifferingFrom(c.pixel, c.width, c.height), 0);
     }
 }

@@ -30,49 +30,6 @@ Bytes Unpacked(int (*pixel)(int x, int y))
     return out;
 }
 
-// PackBits over the whole stream, not row by row, so that runs cross the
-// ends of rows: repeats of 2-128 bytes (control 1 - count), literals of
-// 1-128 bytes (control count - 1).
-Bytes PackBits(const Bytes& in)
-{
-    Bytes out;
-    size_t i = 0;
-    while (i < in.size()) {
-        size_t run = 1;
-        while (i + run < in.size() && run < 128 && in[i + run] == in[i]) run++;
-        if (run >= 2) {
-            out.push_back((uint8_t)(1 - (int)run));
-            out.push_back(in[i]);
-            i += run;
-            continue;
-        }
-        size_t start = i, length = 0;
-        while (i < in.size() && length < 128 && !(i + 1 < in.size() && in[i + 1] == in[i])) i++, length++;
-        if (length == 0) i++, length = 1;
-        out.push_back((uint8_t)(length - 1));
-        out.insert(out.end(), in.begin() + start, in.begin() + start + length);
-    }
-    return out;
-}
-
-// A MacPaint file: a 512-byte header of patterns (noise here, which must
-// not show) and the packed data; with a MacBinary header in front if asked.
-Bytes MacPaintFile(const Bytes& packed, bool macBinary)
-{
-    Bytes out;
-    if (macBinary) {
-        out.assign(128, 0);
-        const char name[] = "Drawing";
-        out[1] = sizeof name - 1;
-        memcpy(&out[2], name, sizeof name - 1);
-        memcpy(&out[65], "PNTGMPNT", 8);
-    }
-    for (int i = 0; i < 512; i++) out.push_back((uint8_t)(i * 73 + 5));
-    out[macBinary ? 131 : 3] = 2;  // version 2
-    out.insert(out.end(), packed.begin(), packed.end());
-    return out;
-}
-
 Bytes Repeat(const Bytes& unit, int times)
 {
     Bytes out;
@@ -99,7 +56,7 @@ class MacPaint : public CoreTest {};
 
 TEST_F(MacPaint, PackedDrawingShowsPixelExactWithOrWithoutMacBinaryHeader)
 {
-    Bytes packed = PackBits(Unpacked(Drawing));
+    Bytes packed = PackMacPaintBits(Unpacked(Drawing));
     for (bool macBinary : {false, true}) {
         SCOPED_TRACE(macBinary ? "MacBinary" : "plain");
         Bytes file = MacPaintFile(packed, macBinary);
@@ -165,7 +122,7 @@ TEST_F(MacPaint, StreamsUnpackToExactly51840Bytes)
 TEST_F(MacPaint, OnlyAMacBinaryHeaderOfAPaintDocumentIsSkipped)
 {
     Bytes picture = Unpacked(Drawing);
-    Bytes wrapped = MacPaintFile(PackBits(picture), true);
+    Bytes wrapped = MacPaintFile(PackMacPaintBits(picture), true);
     struct Case {
         const char* what;
         size_t offset;
@@ -223,7 +180,7 @@ TEST_F(MacPaint, FilesCutInsideTheirHeadersAreRefused)
 TEST_F(MacPaint, EveryTruncationShowsThePartThatIsThere)
 {
     Bytes picture = Unpacked(Drawing);
-    Bytes file = MacPaintFile(PackBits(picture), true);
+    Bytes file = MacPaintFile(PackMacPaintBits(picture), true);
     for (size_t length = 640; length <= file.size(); length += 97) {
         Bytes cut(file.begin(), file.begin() + length);
         ASSERT_EQ(LoadBytes("x.mac", cut), 1) << length;

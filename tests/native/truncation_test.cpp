@@ -3,7 +3,9 @@
 // its block (the block has no spare byte, so ASan sees a read one past the
 // end), shows nothing or a whole picture of the file's geometry, and
 // releases the file. Where a decoder reads its data front to back, a longer
-// cut never shows less of the picture than a shorter one.
+// cut never shows less of the picture than a shorter one. (MacPaint, the
+// sprite bank and the two animation formats run such loops beside their
+// other tests, where their players are checked too.)
 #include <ctype.h>
 #include <string.h>
 
@@ -41,6 +43,14 @@ Bytes EliteUncompressed()
     return file;
 }
 
+Bytes ArtDirector()
+{
+    Bytes file = MakeStScreen(4, Bands);
+    for (int p = 0; p < 16; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(file, kTestPalette[(i + p) % 16]);
+    return file;
+}
+
 struct Case {
     const char* name;
     FormatId format;
@@ -68,6 +78,9 @@ const Case kCases[] = {
      true, HighBands, 7},
     {"NeoChrome", FORMAT_NEOCHROME, 0, [] { return MakeNeoFile({2, 0x80, 0x17, 0x80, 0x02}, Bands); }, 32128, 0, false,
      Bands, 1},
+    {"Art Director", FORMAT_ART_DIRECTOR, 0, ArtDirector, 32512, 0, false, Bands, 1},
+    {"Doodle", FORMAT_DOODLE, 0, [] { return MakeStScreen(1, HighBands); }, 32000, 0, false, HighBands, 1},
+    {"C.O.L.R. mural", FORMAT_MURAL, 0, [] { return MakeStScreen(4, Bands); }, 32000, 0, false, Bands, 1},
     {"Tiny low", FORMAT_TINY, 0, [] { return Tiny(0, 4, Bands); }, 0, 1, true, Bands, 3},
     {"Tiny medium, rotating", FORMAT_TINY, 0, [] { return Tiny(4, 2, MediumBands); }, 0, 1, true, MediumBands, 3},
     {"Tiny high", FORMAT_TINY, 0, [] { return Tiny(2, 1, HighBands); }, 0, 1, true, HighBands, 3},

@@ -21,8 +21,7 @@ COLORREF DisplayColour(int x, int y)
     int stride = ((h.biWidth * h.biBitCount + 31) / 32) * 4;
     const uint8_t* row = displayImage.bits + stride * y;
     int index = h.biBitCount == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
-    const RGBQUAD& q = displayImage.palette[index];
-    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    return PaletteColour(index);
 }
 
 // What a reader of the clipboard's CF_BITMAP sees: its size and every pixel

@@ -43,12 +43,6 @@ COLORREF ShownColour(int x, int y)
     return colour;
 }
 
-COLORREF PaletteColour(int index)
-{
-    const RGBQUAD& q = displayImage.palette[index];
-    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-}
-
 // Counts the frames shown while pumping for about ms milliseconds.
 int FramesShownDuring(DWORD ms)
 {

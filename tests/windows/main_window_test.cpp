@@ -353,9 +353,7 @@ TEST(MainWindow, PaintShowsThePicturesColours)
     };
     const Point points[] = {{0, 0}, {25, 0}, {319, 0}, {0, 199}, {150, 120}};
     for (const Point& p : points) {
-        const RGBQUAD& want = displayImage.palette[((p.x / 20) + (p.y / 25) * 3) % 16];
-        COLORREF got = GetPixel(dc, p.x, p.y);
-        EXPECT_EQ(got, RGB(want.rgbRed, want.rgbGreen, want.rgbBlue)) << p.x << "," << p.y;
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), PaletteColour(((p.x / 20) + (p.y / 25) * 3) % 16)) << p.x << "," << p.y;
     }
     ReleaseDC(appState.mainWindow, dc);
 }

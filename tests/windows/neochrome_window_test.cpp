@@ -55,12 +55,6 @@ COLORREF ShownColour(int x, int y)
     return colour;
 }
 
-COLORREF PaletteColour(int index)
-{
-    const RGBQUAD& q = displayImage.palette[index];
-    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-}
-
 }  // namespace
 
 TEST(NeoChromeWindow, TimerRotatesThePaletteAndLeavesThePixels)

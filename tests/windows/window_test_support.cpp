@@ -70,6 +70,12 @@ int StatusBarHeight()
     return r.bottom - r.top;
 }
 
+COLORREF PaletteColour(int index)
+{
+    const RGBQUAD& q = displayImage.palette[index];
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
 std::string StatusText()
 {
     char text[256] = "";

@@ -33,6 +33,8 @@ void StoreRunCount(DWORD count);
 // Back to zoom 1, aspect correction on, both check marks as they start.
 void ResetView();
 
+// Palette entry index of the display image as a GDI colour.
+COLORREF PaletteColour(int index);
 // The status bar's text as it stands now.
 std::string StatusText();
 // The menu states, status text and window rectangle right after start-up
