@@ -13,6 +13,16 @@ enum {
     CURRENT_PATH_BYTES = MAX_PATH,
 };
 
+// The slideshow's open directory search: the FindFirstFileA handle, the
+// folder it lists and the entry it stands on. handle is null while no
+// search is open.
+struct SlideshowSearch {
+    void* handle;
+    char folder[MAX_PATH];
+    char name[MAX_PATH];
+    DWORD attributes;
+};
+
 struct AppState {
     HINSTANCE instance;
     HWND mainWindow;
@@ -32,6 +42,11 @@ struct AppState {
     int32_t cyclingAllowed;
     char currentPath[CURRENT_PATH_BYTES];
     int32_t firstPaintDone;
+    // The slideshow: its timer id (0 while none runs), the pictures it has
+    // shown and its search, kept open between ticks.
+    uintptr_t slideshowTimer;
+    int32_t slideshowCount;
+    SlideshowSearch slideshowSearch;
 };
 
 extern AppState appState;

@@ -58,3 +58,4 @@ add_test(NAME samples_are_current
     COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:make_samples> -DSAMPLES=${CMAKE_SOURCE_DIR}/samples
             -DOUT=${CMAKE_BINARY_DIR}/samples -P ${CMAKE_SOURCE_DIR}/cmake/check_samples.cmake)
 set_tests_properties(samples_are_current PROPERTIES LABELS native TIMEOUT 60)
+include(cmake/convert.cmake)

@@ -20,6 +20,7 @@ set(PIXMOOR_WIN32_SOURCES
     settings/settings.cpp
     tools/browse_directory.cpp
     tools/clipboard.cpp
+    tools/directory_search.cpp
     tools/process_directory.cpp
     tools/slideshow.cpp)
 set(PIXMOOR_WIN32_LIBS comctl32 comdlg32 gdi32 shell32 user32 advapi32)
@@ -37,11 +38,20 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 file(GLOB PIXMOOR_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
+# The directory functions' tests wait on the real file dialog many times:
+# a test program of their own, which runs beside the others.
+set(PIXMOOR_WINE_DIRECTORY_TESTS ${CMAKE_SOURCE_DIR}/tests/windows/directory_test.cpp)
+list(REMOVE_ITEM PIXMOOR_WINE_TESTS ${PIXMOOR_WINE_DIRECTORY_TESTS})
 add_executable(pixmoor_wine_tests ${PIXMOOR_WINE_TESTS} tests/fixtures/st_files.cpp res/pixmoor.rc)
 target_link_libraries(pixmoor_wine_tests pixmoor_app GTest::gtest)
 target_compile_definitions(pixmoor_wine_tests PRIVATE PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
 add_test(NAME wine_in_process COMMAND pixmoor_wine_tests)
 set_tests_properties(wine_in_process PROPERTIES LABELS wine TIMEOUT 300)
+add_executable(pixmoor_wine_directory_tests ${PIXMOOR_WINE_DIRECTORY_TESTS} tests/windows/window_test_support.cpp
+               tests/fixtures/st_files.cpp res/pixmoor.rc)
+target_link_libraries(pixmoor_wine_directory_tests pixmoor_app GTest::gtest)
+add_test(NAME wine_directory_functions COMMAND pixmoor_wine_directory_tests)
+set_tests_properties(wine_directory_functions PROPERTIES LABELS wine TIMEOUT 300)
 
 # Tier 3: the shipped program driven from outside. probe.exe reads the
 # running window's state the way an accessibility tool would.

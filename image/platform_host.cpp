@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "app/app_state.h"
+#include "image/animation.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -71,21 +72,35 @@ void PlatformRedrawNow()
     hostWindow.redrawCount++;
 }
 
+static unsigned EffectivePeriod(unsigned periodMs)
+{
+    return periodMs < (unsigned)HOST_TIMER_MINIMUM_MS ? (unsigned)HOST_TIMER_MINIMUM_MS : periodMs;
+}
+
+// Setting a running timer's id again restarts its period from now.
+static void ArmHostTimer(HostTimer* timer, unsigned id, unsigned periodMs)
+{
+    timer->id = id;
+    timer->periodMs = periodMs;
+    timer->armCount++;
+    timer->dueMs = hostWindow.nowMs + EffectivePeriod(periodMs);
+    timer->armOrder = ++hostWindow.armSequence;
+}
+
 unsigned PlatformSetTimer(unsigned id, unsigned periodMs)
 {
+    if (id == 0) return 0;
     HostTimer* freeSlot = nullptr;
     for (HostTimer& timer : hostWindow.timers) {
         if (timer.id == id) {
-            timer.periodMs = periodMs;
-            timer.armCount++;
+            ArmHostTimer(&timer, id, periodMs);
             return id;
         }
         if (timer.id == 0 && !freeSlot) freeSlot = &timer;
     }
     if (!freeSlot) return 0;
-    freeSlot->id = id;
-    freeSlot->periodMs = periodMs;
-    freeSlot->armCount = 1;
+    freeSlot->armCount = 0;
+    ArmHostTimer(freeSlot, id, periodMs);
     return id;
 }
 
@@ -93,6 +108,52 @@ void PlatformKillTimer(unsigned id)
 {
     for (HostTimer& timer : hostWindow.timers)
         if (timer.id == id) memset(&timer, 0, sizeof timer);
+}
+
+// The running timer that fires next, or null.
+static HostTimer* EarliestHostTimer()
+{
+    HostTimer* first = nullptr;
+    for (HostTimer& timer : hostWindow.timers) {
+        if (timer.id == 0) continue;
+        if (!first || timer.dueMs < first->dueMs || (timer.dueMs == first->dueMs && timer.armOrder < first->armOrder))
+            first = &timer;
+    }
+    return first;
+}
+
+void ResetHostClock()
+{
+    memset(hostWindow.timers, 0, sizeof hostWindow.timers);
+    hostWindow.nowMs = 0;
+    hostWindow.armSequence = 0;
+}
+
+int NextHostTimerDue(uint64_t* dueMs)
+{
+    const HostTimer* first = EarliestHostTimer();
+    if (!first) return 0;
+    *dueMs = first->dueMs;
+    return 1;
+}
+
+int FireDueHostTimers()
+{
+    HostTimer* first = EarliestHostTimer();
+    if (!first) return 0;
+    hostWindow.nowMs = first->dueMs;
+    int fired = 0;
+    // Every period is at least HOST_TIMER_MINIMUM_MS, so a timer fired here
+    // is due again only later and the loop ends. The bound is a second guard.
+    for (int n = 0; n < 4 * HOST_MAX_TIMERS; n++) {
+        HostTimer* timer = EarliestHostTimer();
+        if (!timer || timer->dueMs > hostWindow.nowMs) break;
+        unsigned id = timer->id;
+        timer->dueMs = hostWindow.nowMs + EffectivePeriod(timer->periodMs);
+        RouteAnimationTimer(id);
+        fired++;
+    }
+    return fired;
 }
 
 const HostTimer* FindHostTimer(unsigned id)

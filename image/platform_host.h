@@ -4,13 +4,24 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
-enum { HOST_MENU_IDS = 1024, HOST_MAX_TIMERS = 8 };
+enum {
+    HOST_MENU_IDS = 1024,
+    HOST_MAX_TIMERS = 8,
+    // A window timer never fires faster than this (USER_TIMER_MINIMUM):
+    // shorter periods, 0 included, are raised to it.
+    HOST_TIMER_MINIMUM_MS = 10,
+};
 
+// A window timer of the host window. Like a Win32 timer it is periodic: it
+// falls due every periodMs from the moment it was last set, until killed.
 struct HostTimer {
     unsigned id;
-    unsigned periodMs;
-    int armCount;  // how often it was set since it was last killed
+    unsigned periodMs;   // as asked for
+    int armCount;        // how often it was set since it was last killed
+    uint64_t dueMs;      // virtual time of its next firing
+    uint64_t armOrder;   // when it was last set, in setting order: breaks ties
 };
 
 struct HostWindow {
@@ -23,6 +34,10 @@ struct HostWindow {
     int failNextDib;   // 1: the next DIB section cannot be created
     int dibCount;      // DIB sections alive
     HostTimer timers[HOST_MAX_TIMERS];
+    // The virtual clock: milliseconds since the last reset. Only
+    // FireDueHostTimers moves it; nothing here follows the real clock.
+    uint64_t nowMs;
+    uint64_t armSequence;  // timers set since the last reset
     char statusText[256];
     int statusTextCount;  // calls of SetStatusText
     signed char menuEnabled[HOST_MENU_IDS];  // -1 never set, else 0 or 1
@@ -36,3 +51,16 @@ extern HostWindow hostWindow;
 void ResetHostWindow();
 // The running timer with this id, or null.
 const HostTimer* FindHostTimer(unsigned id);
+
+// Kills every timer and sets the virtual clock back to 0.
+void ResetHostClock();
+// Virtual time. The earliest due time of the running timers: returns 1 with
+// *dueMs, or 0 when no timer runs.
+int NextHostTimerDue(uint64_t* dueMs);
+// Moves the clock to the earliest due time and fires every timer due then,
+// in the order a window's timers fire (earliest due first; at the same time
+// the one set first), each through the animation timer routing as WM_TIMER
+// would. A timer is rescheduled one period on before its ticker runs, so a
+// ticker that re-arms or kills it has the last word. Returns the number of
+// timers fired, 0 when none runs (the clock then stays).
+int FireDueHostTimers();

@@ -137,6 +137,11 @@ static int WriteTempFile(const std::string& folder, const std::vector<uint8_t>& 
     return ok;
 }
 
+int EncodeBmpImage(std::vector<uint8_t>* out)
+{
+    return EncodeBmpFile(*out);
+}
+
 int WriteBmpFile(const char* path)
 {
     std::vector<uint8_t> bytes;

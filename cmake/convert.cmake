@@ -1,0 +1,33 @@
+# pixmoor-convert, the core as a command-line converter (native only). It
+# links Debian's libpng and giflib. The shipped converter is built from the
+# core without sanitizers; its tests link the checked core and run a
+# checked build of the program.
+find_package(PNG REQUIRED)
+find_package(GIF REQUIRED)
+
+file(GLOB PIXMOOR_CONVERT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/convert/*.cpp)
+list(REMOVE_ITEM PIXMOOR_CONVERT_SOURCES ${CMAKE_SOURCE_DIR}/convert/main.cpp)
+
+add_library(pixmoor_core_plain STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp)
+target_compile_options(pixmoor_core_plain PRIVATE -O2)
+add_executable(pixmoor-convert ${PIXMOOR_CONVERT_SOURCES} convert/main.cpp)
+target_compile_options(pixmoor-convert PRIVATE -O2)
+target_link_libraries(pixmoor-convert pixmoor_core_plain PNG::PNG GIF::GIF)
+install(TARGETS pixmoor-convert RUNTIME DESTINATION bin)
+
+if(PIXMOOR_BENCH OR PIXMOOR_FUZZ)
+    return()
+endif()
+
+add_library(pixmoor_convert_checked STATIC ${PIXMOOR_CONVERT_SOURCES})
+target_link_libraries(pixmoor_convert_checked PUBLIC pixmoor_core PNG::PNG GIF::GIF)
+add_executable(pixmoor-convert-checked convert/main.cpp)
+target_link_libraries(pixmoor-convert-checked pixmoor_convert_checked)
+
+file(GLOB PIXMOOR_CONVERT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/convert/*.cpp)
+add_executable(pixmoor_convert_tests ${PIXMOOR_CONVERT_TESTS} tests/native/test_support.cpp tests/fixtures/st_files.cpp)
+target_link_libraries(pixmoor_convert_tests pixmoor_convert_checked GTest::gtest_main)
+target_compile_definitions(pixmoor_convert_tests PRIVATE
+    PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+    PIXMOOR_CONVERT="$<TARGET_FILE:pixmoor-convert-checked>")
+gtest_discover_tests(pixmoor_convert_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS native)

@@ -1,0 +1,25 @@
+// The files of one run: the inputs found on the command line and in its
+// folders, each with the name of its output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/options.h"
+
+struct ConvertJob {
+    std::string input;
+    std::string output;  // empty with --info
+    int named;           // 1: named on the command line, so a refusal fails it
+    std::string failure; // non-empty: the job fails with this before any reading
+};
+
+// Lists the jobs for options' inputs in a stable order: FILE arguments as
+// given, the files of a DIR sorted by name (its folders' files too with -r;
+// links to folders are not followed; files named like outputs, .png, .gif,
+// .bmp and .ppm, are left out). Output names: the input's name with
+// the format's extension in place of its own, beside the input or under
+// outDir at the path below the DIR argument. Inputs whose outputs would
+// share a name keep their extension in it ("pic_neo.png"); outputs that
+// would still coincide fail all but the first.
+void CollectConvertJobs(const ConvertOptions& options, std::vector<ConvertJob>* jobs);

@@ -1,0 +1,124 @@
+// pixmoor-convert: Pixmoor's core as a command-line converter. Reads every
+// format the program reads, through its loader and decoders, and writes
+// PNG, BMP, PPM or (with cycles and animations played) GIF files.
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/convert_file.h"
+#include "convert/jobs.h"
+#include "convert/options.h"
+#include "convert/workers.h"
+
+namespace {
+
+struct RunState {
+    const ConvertOptions* options;
+    const std::vector<ConvertJob>* jobs;
+    std::vector<ConvertOutcome> outcomes;
+    std::vector<char> arrived;
+    size_t printed;  // outcomes before this one have been printed, in job order
+    size_t arrivedCount;
+    int converted, refused, failed, namedRefused;
+    int progress;  // 1: a progress bar is on stderr
+    int barShown;
+    double lastBar;
+};
+
+double Seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
+
+void ClearBar(RunState* run)
+{
+    if (run->barShown) fputs("\r\033[K", stderr);
+    run->barShown = 0;
+}
+
+void DrawBar(RunState* run)
+{
+    size_t total = run->jobs->size(), done = run->arrivedCount;
+    enum { WIDTH = 40 };
+    int filled = total ? (int)(WIDTH * done / total) : WIDTH;
+    char bar[WIDTH + 1];
+    for (int i = 0; i < WIDTH; i++) bar[i] = i < filled ? '#' : '.';
+    bar[WIDTH] = 0;
+    fprintf(stderr, "\r[%s] %zu/%zu", bar, done, total);
+    fflush(stderr);
+    run->barShown = 1;
+    run->lastBar = Seconds();
+}
+
+void PrintOutcome(RunState* run, size_t index)
+{
+    const ConvertJob& job = (*run->jobs)[index];
+    const ConvertOutcome& outcome = run->outcomes[index];
+    switch (outcome.status) {
+    case CONVERT_DONE:
+        run->converted++;
+        if (run->options->info) printf("%s\n", InfoLine(job.input, outcome.text).c_str());
+        break;
+    case CONVERT_REFUSED:
+        run->refused++;
+        if (job.named) run->namedRefused++;
+        ClearBar(run);
+        fprintf(stderr, "pixmoor-convert: %s: refused: %s\n", job.input.c_str(), outcome.text.c_str());
+        break;
+    default:
+        run->failed++;
+        ClearBar(run);
+        fprintf(stderr, "pixmoor-convert: %s: failed: %s\n", job.input.c_str(), outcome.text.c_str());
+        break;
+    }
+}
+
+void Arrived(int index, const ConvertOutcome& outcome, void* context)
+{
+    RunState* run = (RunState*)context;
+    if (index >= 0) {
+        run->outcomes[(size_t)index] = outcome;
+        run->arrived[(size_t)index] = 1;
+        run->arrivedCount++;
+        while (run->printed < run->arrived.size() && run->arrived[run->printed]) PrintOutcome(run, run->printed++);
+    }
+    if (run->progress && (Seconds() - run->lastBar > 0.1 || run->arrivedCount == run->jobs->size())) DrawBar(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ConvertOptions options;
+    std::string error;
+    if (!ParseConvertOptions(argc, argv, &options, &error)) {
+        fprintf(stderr, "pixmoor-convert: %s\nTry pixmoor-convert --help.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        fputs(ConvertUsage(), stdout);
+        return 0;
+    }
+    std::vector<ConvertJob> jobs;
+    CollectConvertJobs(options, &jobs);
+
+    RunState run = {};
+    run.options = &options;
+    run.jobs = &jobs;
+    run.outcomes.resize(jobs.size());
+    run.arrived.assign(jobs.size(), 0);
+    // A bar is worth it past a few files, and only where someone watches.
+    run.progress = options.progress == 1 || (options.progress == -1 && isatty(2) && jobs.size() > 8);
+    RunConvertJobs(options, jobs, options.jobs, Arrived, &run);
+    fflush(stdout);
+    ClearBar(&run);
+    fprintf(stderr, "pixmoor-convert: %d %s, %d refused, %d failed\n", run.converted,
+            options.info ? "described" : "converted", run.refused, run.failed);
+    return run.failed > 0 || run.namedRefused > 0 ? 1 : 0;
+}

@@ -1,0 +1,35 @@
+// The converter's command line.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+enum OutputFormat { OUTPUT_PNG, OUTPUT_BMP, OUTPUT_PPM, OUTPUT_GIF };
+
+struct ConvertOptions {
+    OutputFormat format;
+    int zoom;         // 1 or 2
+    int aspect;       // 1: medium resolution at double height
+    int frames;       // --frames: at most this many frames of a loop, 0: default
+    uint64_t maxMs;   // --seconds as milliseconds, 0: default
+    int recursive;
+    int force;        // 1: an existing output is replaced
+    int jobs;         // worker processes
+    int info;         // 1: print facts, write nothing
+    int progress;     // -1 when stderr is a terminal, 0 never, 1 always
+    int help;
+    std::string outDir;  // empty: beside each input
+    std::vector<std::string> inputs;
+};
+
+// The extension of an output format, without the dot ("png").
+const char* OutputExtension(OutputFormat format);
+
+// Reads argv into options, starting from the defaults (PNG, zoom 1, one
+// worker per core). Returns 1, or 0 with *error saying what is wrong.
+int ParseConvertOptions(int argc, char** argv, ConvertOptions* options, std::string* error);
+
+// The text of --help.
+const char* ConvertUsage();

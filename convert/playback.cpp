@@ -1,0 +1,96 @@
+// Finding one loop of an animation by the digests of its states.
+//
+// After each firing the display image's state (pixels, palette, animation
+// fields, running timers with the time left to each) is digested. A loop of
+// P states is taken once state P equals state 0 and the P states after it
+// have matched states 0..P-1 one for one: a ticker whose own counters are
+// not in the display image (a palette sequence that shows one palette twice)
+// then cannot end the loop early on a look-alike state.
+#include "convert/playback.h"
+
+#include <vector>
+
+#include "convert/picture.h"
+#include "image/display_image.h"
+#include "image/platform_host.h"
+
+static unsigned AnimationPeriod()
+{
+    const HostTimer* timer = FindHostTimer(displayImage.animationTimer);
+    if (timer) return timer->periodMs;
+    for (const HostTimer& t : hostWindow.timers)
+        if (t.id != 0) return t.periodMs;
+    return 0;
+}
+
+// The smallest period p > after whose repetition states[p..] agrees with.
+static size_t NextCandidate(const std::vector<uint64_t>& states, size_t after)
+{
+    for (size_t p = after + 1; p < states.size(); p++) {
+        size_t i = p;
+        while (i < states.size() && states[i] == states[i - p]) i++;
+        if (i == states.size()) return p;
+    }
+    return 0;
+}
+
+void FindPlaybackLoop(const PlaybackLimits& limits, PlaybackLoop* loop)
+{
+    uint64_t maxMs = limits.maxMs ? limits.maxMs : (uint64_t)PLAYBACK_DEFAULT_MS;
+    size_t maxFrames = limits.maxFrames > 0 ? (size_t)limits.maxFrames : (size_t)PLAYBACK_DEFAULT_FRAMES;
+    loop->periodMs = AnimationPeriod();
+    loop->frames = 1;
+    loop->lengthMs = 0;
+    uint64_t due;
+    if (!NextHostTimerDue(&due)) {
+        loop->end = PLAYBACK_STILL;
+        return;
+    }
+
+    std::vector<uint64_t> states;   // digest of each state
+    std::vector<uint64_t> times;    // when each state began
+    states.push_back(DigestDisplayState());
+    times.push_back(0);
+    size_t candidate = 0;  // a period the states so far agree with, 0: none
+    // Searching twice the bounds finds and confirms any loop within them.
+    while (states.size() <= 2 * maxFrames) {
+        if (!NextHostTimerDue(&due)) {
+            loop->end = PLAYBACK_STOPPED;
+            loop->frames = (int)states.size();
+            loop->lengthMs = times.back();
+            return;
+        }
+        if (due > 2 * maxMs) break;
+        FireDueHostTimers();
+        states.push_back(DigestDisplayState());
+        times.push_back(hostWindow.nowMs);
+        size_t last = states.size() - 1;
+        if (candidate && states[last] != states[last - candidate]) candidate = NextCandidate(states, candidate);
+        else if (!candidate && states[last] == states[0]) candidate = last;
+        if (candidate && states.size() == 2 * candidate + 1) break;
+    }
+    // A loop seen whole within the bounds; else the states up to the bounds.
+    if (candidate && candidate <= maxFrames && times[candidate] <= maxMs && states.size() > candidate) {
+        loop->end = PLAYBACK_LOOPS;
+        loop->frames = (int)candidate;
+        loop->lengthMs = times[candidate];
+        return;
+    }
+    loop->end = PLAYBACK_CUT;
+    size_t frames = 0;
+    while (frames < times.size() && frames < maxFrames && times[frames] < maxMs) frames++;
+    loop->frames = (int)(frames ? frames : 1);
+    loop->lengthMs = maxMs;
+    // Frames bound the cut: the last one shows for one period.
+    if (frames == maxFrames && frames < times.size()) loop->lengthMs = times[frames] < maxMs ? times[frames] : maxMs;
+}
+
+int PlayPlaybackLoop(const PlaybackLoop& loop, int (*show)(uint64_t timeMs, void* context), void* context)
+{
+    if (!show(0, context)) return 0;
+    for (int i = 1; i < loop.frames; i++) {
+        if (!FireDueHostTimers()) return 0;
+        if (!show(hostWindow.nowMs, context)) return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,206 @@
+#include "tests/convert/convert_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+static std::string ReadText(const std::string& path)
+{
+    Bytes bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+RunResult RunConvert(const std::vector<std::string>& args, const std::string& cwd, RunSetup setup)
+{
+    RunResult result = {-1, "", ""};
+    char folder[] = "/tmp/pixmoor_run_XXXXXX";
+    if (!mkdtemp(folder)) return result;
+    std::string outPath = std::string(folder) + "/out", errPath = std::string(folder) + "/err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(120);
+        if (setup.fileSizeLimit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {(rlim_t)setup.fileSizeLimit, (rlim_t)setup.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (setup.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(121);
+        std::vector<char*> argv;
+        std::string program = PIXMOOR_CONVERT;
+        argv.push_back(&program[0]);
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 120000; waited += 5) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        timespec pause = {0, 5000000};
+        nanosleep(&pause, nullptr);
+    }
+    if (result.status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    result.out = ReadText(outPath);
+    result.err = ReadText(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    rmdir(folder);
+    return result;
+}
+
+PngImage ReadPng(const std::string& path)
+{
+    PngImage image = {0, 0, 0, 0, 0, 0, {}};
+    Bytes bytes = ReadFileBytes(path);
+    if (bytes.size() < 33) return image;
+    auto be32 = [&](size_t at) { return (int)(bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]); };
+    image.width = be32(16);
+    image.height = be32(20);
+    image.bitDepth = bytes[24];
+    image.colourType = bytes[25];
+    png_image png;
+    memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return image;
+    image.paletteEntries = (int)png.colormap_entries;
+    png.format = PNG_FORMAT_RGB;
+    image.rgb.resize(PNG_IMAGE_SIZE(png));
+    image.ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&png);
+    return image;
+}
+
+GifImage ReadGif(const std::string& path)
+{
+    GifImage image = {0, 0, 0, 0, {}};
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) return image;
+    if (DGifSlurp(gif) != GIF_OK) {
+        DGifCloseFile(gif, &error);
+        return image;
+    }
+    image.width = gif->SWidth;
+    image.height = gif->SHeight;
+    for (int i = 0; i < gif->ExtensionBlockCount; i++) {
+        const ExtensionBlock& b = gif->ExtensionBlocks[i];
+        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
+            image.loops = 1;
+    }
+    std::vector<uint8_t> canvas((size_t)image.width * image.height * 3, 0);
+    for (int f = 0; f < gif->ImageCount; f++) {
+        const SavedImage& saved = gif->SavedImages[f];
+        for (int i = 0; i < saved.ExtensionBlockCount; i++) {
+            const ExtensionBlock& b = saved.ExtensionBlocks[i];
+            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
+                image.loops = 1;
+        }
+        GifFrame frame;
+        GraphicsControlBlock control;
+        frame.delayCs = DGifSavedExtensionToGCB(gif, f, &control) == GIF_OK ? control.DelayTime : -1;
+        const ColorMapObject* map = saved.ImageDesc.ColorMap ? saved.ImageDesc.ColorMap : gif->SColorMap;
+        for (int i = 0; map && i < map->ColorCount; i++) {
+            frame.palette.push_back(map->Colors[i].Red);
+            frame.palette.push_back(map->Colors[i].Green);
+            frame.palette.push_back(map->Colors[i].Blue);
+        }
+        const GifImageDesc& d = saved.ImageDesc;
+        for (int y = 0; map && y < d.Height; y++)
+            for (int x = 0; x < d.Width; x++) {
+                int index = saved.RasterBits[y * d.Width + x];
+                size_t at = ((size_t)(d.Top + y) * image.width + d.Left + x) * 3;
+                if (index < map->ColorCount && at + 2 < canvas.size())
+                    memcpy(&canvas[at], &frame.palette[(size_t)index * 3], 3);
+            }
+        frame.rgb = canvas;
+        image.frames.push_back(frame);
+    }
+    image.ok = 1;
+    DGifCloseFile(gif, &error);
+    return image;
+}
+
+std::vector<uint8_t> DisplayRgbScaled(int across, int down)
+{
+    int w = DisplayWidth(), h = DisplayHeight();
+    std::vector<uint8_t> rgb((size_t)w * across * h * down * 3);
+    for (int y = 0; y < h * down; y++)
+        for (int x = 0; x < w * across; x++) DisplayRgb(x / across, y / down, &rgb[((size_t)y * w * across + x) * 3]);
+    return rgb;
+}
+
+const uint16_t kTestPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
+                                   0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
+
+static int Stripes(int x, int y) { return (x / 7 + y / 3) % 16; }
+
+Bytes MakeCyclingNeo(int left, int right, int8_t speed, uint8_t speedHigh)
+{
+    Bytes out(128, 0);
+    for (int i = 0; i < 16; i++) out[4 + 2 * i] = (uint8_t)(kTestPalette[i] >> 8), out[5 + 2 * i] = (uint8_t)kTestPalette[i];
+    out[49] = (uint8_t)(left << 4 | right);
+    out[50] = speedHigh;
+    out[51] = (uint8_t)speed;
+    Bytes screen = MakeStScreen(4, Stripes);
+    out.insert(out.end(), screen.begin(), screen.end());
+    return out;
+}
+
+static int colourLimit = 16;
+static int Limited(int x, int y) { return (x / 9 + y / 5) % colourLimit; }
+
+Bytes MakeDegasWithColours(int resolution, int colours)
+{
+    colourLimit = colours;
+    return MakeDegasFile(resolution, kTestPalette, Limited);
+}
+
+Bytes MakeNoisySpectrum()
+{
+    Bytes out(51104);
+    uint32_t seed = 12345;
+    for (uint8_t& b : out) {
+        seed = seed * 1103515245 + 12345;
+        b = (uint8_t)(seed >> 16);
+    }
+    return out;
+}
+
+int FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    if (!d) return names;
+    while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}

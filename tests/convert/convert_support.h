@@ -1,0 +1,65 @@
+// Shared pieces of the converter's tests: running the program, reading
+// back what it wrote with libpng and giflib, and test files.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/picture.h"
+#include "tests/native/test_support.h"
+
+struct RunResult {
+    int status;  // exit status, or 128 + signal, or -1 when it timed out
+    std::string out;
+    std::string err;
+};
+
+// How to start the program under test.
+struct RunSetup {
+    long fileSizeLimit;  // > 0: RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+    int asNobody;        // 1: drop to the unprivileged user when run as root
+};
+
+// Runs the checked converter with args, in folder cwd, within 120 seconds.
+RunResult RunConvert(const std::vector<std::string>& args, const std::string& cwd = ".", RunSetup setup = {0, 0});
+
+// A PNG read back through libpng: its header fields and its pixels as RGB.
+struct PngImage {
+    int ok;
+    int width, height, bitDepth, colourType, paletteEntries;
+    std::vector<uint8_t> rgb;
+};
+PngImage ReadPng(const std::string& path);
+
+// A GIF read back through giflib, its frames drawn one over the other as a
+// viewer shows them.
+struct GifFrame {
+    int delayCs;
+    std::vector<uint8_t> palette;  // red, green, blue of each entry of the frame's table
+    std::vector<uint8_t> rgb;      // the whole picture after this frame
+};
+struct GifImage {
+    int ok;
+    int width, height, loops;  // loops: 1 when it carries the NETSCAPE2.0 block
+    std::vector<GifFrame> frames;
+};
+GifImage ReadGif(const std::string& path);
+
+// The display image as RGB, scaled by across x down.
+std::vector<uint8_t> DisplayRgbScaled(int across, int down);
+
+// Files built for the tests.
+extern const uint16_t kTestPalette[16];
+// A NeoChrome picture whose colour cycle runs over left..right with the
+// signed speed byte (its period is 20 ms per unit); speedHigh 0 turns it off.
+Bytes MakeCyclingNeo(int left, int right, int8_t speed, uint8_t speedHigh = 0x80);
+// A Degas picture using only `colours` of its palette entries.
+Bytes MakeDegasWithColours(int resolution, int colours);
+// A 51104-byte Spectrum 512 picture of noise: thousands of colours.
+Bytes MakeNoisySpectrum();
+
+int FileExists(const std::string& path);
+// The names in folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder);

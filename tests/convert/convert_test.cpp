@@ -1,0 +1,338 @@
+// pixmoor-convert run as a program on files the tests write: every output
+// read back (PNG through libpng, GIF through giflib) and compared with the
+// display image that the program's own loader builds from the same file.
+#include <sys/stat.h>
+
+#include "convert/gif_writer.h"
+#include "formats/colour_cycle.h"
+#include "formats/formats.h"
+#include "image/loader.h"
+#include "image/platform_host.h"
+#include "tests/convert/convert_support.h"
+#include "tools/bmp_writer.h"
+
+class Convert : public CoreTest {
+protected:
+    // Writes bytes as name in the test's folder and loads them in-process.
+    std::string WriteAndLoad(const std::string& name, const Bytes& bytes)
+    {
+        std::string path = WriteTempFile(name, bytes);
+        EXPECT_EQ(LoadBytes(name, bytes), 1) << name;
+        return path;
+    }
+};
+
+// PNG: palette at the smallest depth for the colours shown, RGB for
+// Spectrum 512, pixels equal to the display image at every scale.
+TEST_F(Convert, PngPixelsEqualTheDisplayImageAtEveryScale)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> options;
+        int across, down, bitDepth, colourType;
+    };
+    const Case cases[] = {
+        {"low2.pi1", MakeDegasWithColours(0, 2), {}, 1, 1, 1, 3},
+        {"low4.pi1", MakeDegasWithColours(0, 4), {}, 1, 1, 2, 3},
+        {"low16.pi1", MakeDegasWithColours(0, 16), {}, 1, 1, 4, 3},
+        {"low16z.pi1", MakeDegasWithColours(0, 16), {"--zoom", "2"}, 2, 2, 4, 3},
+        {"lowaspect.pi1", MakeDegasWithColours(0, 16), {"--aspect"}, 1, 1, 4, 3},
+        {"med.pi2", MakeDegasWithColours(1, 4), {}, 1, 1, 2, 3},
+        {"medaspect.pi2", MakeDegasWithColours(1, 4), {"--aspect"}, 1, 2, 2, 3},
+        {"medboth.pi2", MakeDegasWithColours(1, 4), {"--aspect", "--zoom=2"}, 2, 4, 2, 3},
+        {"high.pi3", MakeDegasWithColours(2, 2), {}, 1, 1, 1, 3},
+        {"noise.spu", MakeNoisySpectrum(), {}, 1, 1, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = WriteAndLoad(c.name, c.file);
+        std::vector<std::string> args = c.options;
+        args.push_back(path);
+        RunResult run = RunConvert(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string png = path.substr(0, path.rfind('.')) + ".png";
+        PngImage image = ReadPng(png);
+        ASSERT_TRUE(image.ok);
+        EXPECT_EQ(image.width, DisplayWidth() * c.across);
+        EXPECT_EQ(image.height, DisplayHeight() * c.down);
+        EXPECT_EQ(image.bitDepth, c.bitDepth);
+        EXPECT_EQ(image.colourType, c.colourType);
+        EXPECT_TRUE(image.rgb == DisplayRgbScaled(c.across, c.down));
+    }
+}
+
+TEST_F(Convert, BmpIsTheExportByteForByteAndPpmHoldsTheShownColours)
+{
+    for (int resolution : {0, 1, 2}) {
+        SCOPED_TRACE(resolution);
+        std::string path = WriteAndLoad("pic" + std::to_string(resolution) + ".pi" + std::to_string(resolution + 1),
+                                        MakeDegasWithColours(resolution, resolution == 2 ? 2 : 16));
+        std::string exported = TempDir() + "/exported.bmp";
+        ASSERT_EQ(WriteBmpFile(exported.c_str()), 1);
+        ASSERT_EQ(RunConvert({"-f", "bmp", "--force", "-o", TempDir() + "/out", path}).status, 0);
+        std::string stem = TempDir() + "/out/pic" + std::to_string(resolution);
+        EXPECT_TRUE(ReadFileBytes(stem + ".bmp") == ReadFileBytes(exported));
+
+        RunResult run = RunConvert({"-f", "ppm", "--force", "-o", TempDir() + "/out", path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        Bytes ppm = ReadFileBytes(stem + ".ppm");
+        std::string header = "P6\n" + std::to_string(DisplayWidth()) + " " + std::to_string(DisplayHeight()) + "\n255\n";
+        ASSERT_GT(ppm.size(), header.size());
+        EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + header.size()), header);
+        EXPECT_TRUE(Bytes(ppm.begin() + header.size(), ppm.end()) == DisplayRgbScaled(1, 1));
+    }
+    std::string path = WriteTempFile("p.pi1", MakeDegasWithColours(0, 16));
+    RunResult refused = RunConvert({"-f", "bmp", "--zoom", "2", path});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("do not apply to bmp"), std::string::npos);
+}
+
+// The palettes the window shows: the one at load and after each tick of
+// the format's own ticker, through the virtual clock.
+static std::vector<std::vector<uint8_t>> TickerPalettes(int ticks)
+{
+    std::vector<std::vector<uint8_t>> states;
+    for (int t = 0; t < ticks; t++) {
+        std::vector<uint8_t> palette;
+        for (int i = 0; i < 16; i++) {
+            palette.push_back(displayImage.palette[i].rgbRed);
+            palette.push_back(displayImage.palette[i].rgbGreen);
+            palette.push_back(displayImage.palette[i].rgbBlue);
+        }
+        states.push_back(palette);
+        FireDueHostTimers();
+    }
+    return states;
+}
+
+TEST_F(Convert, GifOfAColourCyclePlaysOneLoopWithTheTickersPalettes)
+{
+    struct Case {
+        int left, right;
+        int8_t speed;
+        int frames, delayCs;
+    };
+    const Case cases[] = {
+        {1, 4, 5, 4, 10},     // four entries, 100 ms
+        {0, 15, -2, 16, 4},   // the whole palette backwards, 40 ms
+        {3, 9, 0, 7, 1},      // speed 0: the timer's shortest interval, 10 ms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        ResetHostWindow();
+        std::string path = WriteAndLoad("cycle.neo", MakeCyclingNeo(c.left, c.right, c.speed));
+        std::vector<std::vector<uint8_t>> palettes = TickerPalettes(c.frames);
+        ASSERT_EQ(LoadBytes("cycle.neo", ReadFileBytes(path)), 1);
+        std::vector<uint8_t> firstFrame = DisplayRgbScaled(1, 1);
+
+        RunResult run = RunConvert({"-f", "gif", "--force", path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        GifImage gif = ReadGif(TempDir() + "/cycle.gif");
+        ASSERT_TRUE(gif.ok);
+        EXPECT_EQ(gif.loops, 1);
+        ASSERT_EQ((int)gif.frames.size(), c.frames);
+        for (int f = 0; f < c.frames; f++) {
+            EXPECT_EQ(gif.frames[f].delayCs, c.delayCs) << f;
+            EXPECT_TRUE(gif.frames[f].palette == palettes[f]) << "palette of frame " << f;
+        }
+        EXPECT_TRUE(gif.frames[0].rgb == firstFrame);
+    }
+}
+
+TEST_F(Convert, FramesAndSecondsBoundALoop)
+{
+    std::string path = WriteAndLoad("long.neo", MakeCyclingNeo(0, 15, 5));  // 16 frames of 100 ms
+    struct Case {
+        std::vector<std::string> bound;
+        std::vector<int> delays;
+    };
+    const Case cases[] = {
+        {{"--frames", "5"}, {10, 10, 10, 10, 10}},
+        {{"--seconds", "0.35"}, {10, 10, 10, 5}},
+        {{"--frames", "3", "--seconds", "10"}, {10, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound[0]);
+        std::vector<std::string> args = c.bound;
+        args.insert(args.end(), {"-f", "gif", "--force", path});
+        RunResult run = RunConvert(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        GifImage gif = ReadGif(TempDir() + "/long.gif");
+        ASSERT_TRUE(gif.ok);
+        std::vector<int> delays;
+        for (const GifFrame& f : gif.frames) delays.push_back(f.delayCs);
+        EXPECT_EQ(delays, c.delays);
+    }
+}
+
+TEST_F(Convert, GifOfAStillIsOneFrameAndSpectrumNoiseIsRefusedByGif)
+{
+    std::string still = WriteAndLoad("still.pi1", MakeDegasWithColours(0, 16));
+    std::vector<uint8_t> rgb = DisplayRgbScaled(1, 1);
+    ASSERT_EQ(RunConvert({"-f", "gif", still}).status, 0);
+    GifImage gif = ReadGif(TempDir() + "/still.gif");
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_EQ(gif.loops, 0);
+    EXPECT_TRUE(gif.frames[0].rgb == rgb);
+
+    std::string noise = WriteTempFile("noise.spu", MakeNoisySpectrum());
+    RunResult run = RunConvert({"-f", "gif", noise});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("more than 256 colours"), std::string::npos) << run.err;
+    EXPECT_FALSE(FileExists(TempDir() + "/noise.gif"));
+}
+
+TEST_F(Convert, GifDelaysRoundEachStartToTheNearestHundredth)
+{
+    struct Case {
+        uint64_t start, end;
+        unsigned delay;
+    } cases[] = {{0, 100, 10}, {0, 14, 1}, {0, 15, 2}, {15, 30, 1}, {30, 45, 2}, {100, 104, 0}, {0, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(GifDelayCs(c.start, c.end), c.delay) << c.start << "-" << c.end;
+}
+
+TEST_F(Convert, InfoPrintsOneJsonLinePerFileAndWritesNothing)
+{
+    WriteTempFile("a.neo", MakeCyclingNeo(2, 7, 6));
+    WriteTempFile("b.pi2", MakeDegasWithColours(1, 4));
+    RunResult run = RunConvert({"--info", TempDir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string dir = TempDir();
+    EXPECT_EQ(run.out, "{\"file\":\"" + dir + "/a.neo\",\"format\":\"NeoChrome\",\"width\":320,\"height\":200,"
+                       "\"bits_per_pixel\":4,\"colours\":16,\"animation_kind\":1,\"frames\":6,\"period_ms\":120,"
+                       "\"loop_ms\":720,\"playback\":\"loops\"}\n"
+                       "{\"file\":\"" + dir + "/b.pi2\",\"format\":\"Degas\",\"width\":640,\"height\":200,"
+                       "\"bits_per_pixel\":4,\"colours\":4,\"animation_kind\":0,\"frames\":1,\"period_ms\":0,"
+                       "\"loop_ms\":0,\"playback\":\"still\"}\n");
+    EXPECT_NE(run.err.find("2 described, 0 refused, 0 failed"), std::string::npos) << run.err;
+    EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"a.neo", "b.pi2"}));
+}
+
+TEST_F(Convert, AnExistingOutputStaysWithoutForceAndIsReplacedWithIt)
+{
+    std::string path = WriteTempFile("x.pi1", MakeDegasWithColours(0, 16));
+    std::string png = TempDir() + "/x.png";
+    WriteFileBytes(png, Bytes{'o', 'l', 'd'});
+    RunResult kept = RunConvert({path});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("x.png exists (--force replaces it)"), std::string::npos) << kept.err;
+    EXPECT_NE(kept.err.find("0 converted, 0 refused, 1 failed"), std::string::npos) << kept.err;
+    EXPECT_EQ(ReadFileBytes(png), (Bytes{'o', 'l', 'd'}));
+
+    RunResult replaced = RunConvert({"--force", path});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_TRUE(ReadPng(png).ok);
+    EXPECT_EQ(FolderNames(TempDir()), (std::vector<std::string>{"x.pi1", "x.png"}));
+}
+
+TEST_F(Convert, ABatchGoesOnPastRefusedAndUnreadableFiles)
+{
+    std::string dir = TempDir();
+    chmod(dir.c_str(), 0777);  // the unprivileged run writes here
+    WriteTempFile("good.pi1", MakeDegasWithColours(0, 16));
+    WriteTempFile("short.neo", Bytes(1000, 0));         // no rule takes it
+    WriteTempFile("bad.spc", Bytes(2000, 'x'));         // the loader says why
+    std::string locked = WriteTempFile("locked.pi1", MakeDegasWithColours(0, 16));
+    chmod(locked.c_str(), 0);
+    RunResult run = RunConvert({"-j", "2", dir}, ".", RunSetup{0, 1});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("bad.spc: refused: Not a compressed Spectrum 512 image"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("short.neo: refused: no format of the loader takes this name and size"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("locked.pi1: failed: cannot read it: Permission denied"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("1 converted, 2 refused, 1 failed"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadPng(dir + "/good.png").ok);
+    EXPECT_FALSE(FileExists(dir + "/locked.png"));
+
+    // Refusals alone do not fail a folder; a refused file named on the
+    // command line does.
+    chmod(locked.c_str(), 0644);
+    EXPECT_EQ(RunConvert({"--force", dir}).status, 0);
+    EXPECT_EQ(RunConvert({dir + "/short.neo"}).status, 1);
+}
+
+TEST_F(Convert, AFailingWriteLeavesNoPartialFile)
+{
+    std::string path = WriteTempFile("big.spu", MakeNoisySpectrum());
+    RunResult run = RunConvert({path}, ".", RunSetup{60000, 0});  // the PNG is larger
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("big.spu: failed: cannot write"), std::string::npos) << run.err;
+    EXPECT_EQ(FolderNames(TempDir()), (std::vector<std::string>{"big.spu"}));
+}
+
+TEST_F(Convert, OutputFolderKeepsRelativePathsAndNamesThatWouldClashKeepTheirExtension)
+{
+    std::string in = TempDir() + "/in";
+    mkdir(in.c_str(), 0777);
+    mkdir((in + "/sub").c_str(), 0777);
+    WriteFileBytes(in + "/top.pi1", MakeDegasWithColours(0, 16));
+    WriteFileBytes(in + "/sub/pic.pi1", MakeDegasWithColours(0, 4));
+    WriteFileBytes(in + "/sub/pic.neo", MakeCyclingNeo(0, 3, 4));
+    WriteFileBytes(in + "/sub/old.png", Bytes{1, 2, 3});  // an earlier output: left alone
+
+    RunResult flat = RunConvert({"-o", TempDir() + "/flat", in});
+    EXPECT_EQ(flat.status, 0) << flat.err;
+    EXPECT_EQ(FolderNames(TempDir() + "/flat"), (std::vector<std::string>{"top.png"}));
+
+    RunResult deep = RunConvert({"-r", "-o", TempDir() + "/out", in});
+    EXPECT_EQ(deep.status, 0) << deep.err;
+    EXPECT_NE(deep.err.find("3 converted, 0 refused, 0 failed"), std::string::npos) << deep.err;
+    EXPECT_EQ(FolderNames(TempDir() + "/out"), (std::vector<std::string>{"sub", "top.png"}));
+    EXPECT_EQ(FolderNames(TempDir() + "/out/sub"), (std::vector<std::string>{"pic_neo.png", "pic_pi1.png"}));
+    ASSERT_EQ(LoadBytes("pic.neo", ReadFileBytes(in + "/sub/pic.neo")), 1);
+    EXPECT_TRUE(ReadPng(TempDir() + "/out/sub/pic_neo.png").rgb == DisplayRgbScaled(1, 1));
+}
+
+TEST_F(Convert, ManyWorkersWriteWhatOneWorkerWrites)
+{
+    std::string in = TempDir() + "/in";
+    mkdir(in.c_str(), 0777);
+    for (int i = 0; i < 24; i++) {
+        WriteFileBytes(in + "/p" + std::to_string(i) + ".pi1", MakeDegasWithColours(i % 3, 2 + i % 14));
+        WriteFileBytes(in + "/c" + std::to_string(i) + ".neo", MakeCyclingNeo(i % 8, 8 + i % 8, (int8_t)(1 + i)));
+    }
+    for (const char* format : {"png", "gif"}) {
+        SCOPED_TRACE(format);
+        std::string one_ = TempDir() + "/one_" + format, many_ = TempDir() + "/many_" + format;
+        RunResult one = RunConvert({"-f", format, "-j", "1", "-o", one_, in});
+        RunResult many = RunConvert({"-f", format, "-j", "6", "--progress", "-o", many_, in});
+        ASSERT_EQ(one.status, 0) << one.err;
+        ASSERT_EQ(many.status, 0) << many.err;
+        EXPECT_NE(many.err.find("\r["), std::string::npos) << "progress bar";
+        EXPECT_NE(many.err.find("48 converted, 0 refused, 0 failed"), std::string::npos) << many.err;
+        std::vector<std::string> names = FolderNames(one_);
+        EXPECT_EQ(names.size(), 48u);
+        EXPECT_EQ(FolderNames(many_), names);
+        for (const std::string& name : names)
+            EXPECT_TRUE(ReadFileBytes(one_ + "/" + name) == ReadFileBytes(many_ + "/" + name)) << name;
+    }
+}
+
+TEST_F(Convert, HelpAndWrongCommandLines)
+{
+    RunResult help = RunConvert({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: pixmoor-convert [options] FILE|DIR...", 0), 0u);
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no FILE or DIR given"},
+        {{"-f", "tiff", "x"}, "unknown format \"tiff\""},
+        {{"--zoom", "3", "x"}, "--zoom takes 1 or 2"},
+        {{"-j", "0", "x"}, "-j takes a number"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--bogus", "x"}, "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = RunConvert(c.args);
+        EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    RunResult missing = RunConvert({TempDir() + "/nothing.pi1"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("nothing.pi1: failed: cannot read it: No such file or directory"), std::string::npos)
+        << missing.err;
+}
