@@ -1,7 +1,6 @@
 // The sweep over real ST files: every file either shows or is refused, and
 // so does every truncation of the files of the kinds that are shown. Runs
 // only where the corpus folder is present.
-#include <dirent.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
@@ -24,21 +23,6 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"asb", "refuse"},   {"odd", "survive"},
 };
 
-std::vector<std::string> ListFiles(const std::string& dir)
-{
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        struct stat st;
-        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 class CorpusSweep : public CoreTest, public ::testing::WithParamInterface<std::string> {
@@ -55,7 +39,7 @@ protected:
 
 TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
 {
-    for (const std::string& name : ListFiles(Folder())) {
+    for (const std::string& name : ListFolder(Folder())) {
         std::string path = Folder() + "/" + name;
         int shown = LoadImageFile(&path[0]);
         if (Expectation() != "survive") {
@@ -76,7 +60,7 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
 TEST_P(CorpusSweep, EveryTruncationIsHandled)
 {
     if (Expectation() == "refuse") GTEST_SKIP() << GetParam() << ": format not built in";
-    std::vector<std::string> names = ListFiles(Folder());
+    std::vector<std::string> names = ListFolder(Folder());
     ASSERT_FALSE(names.empty()) << Folder();
     for (const std::string& name : names) {
         Bytes whole = ReadFileBytes(Folder() + "/" + name);
@@ -111,7 +95,7 @@ protected:
 TEST_F(CorpusDegas, FilesShowTheirOwnPaletteAndSize)
 {
     std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/degas";
-    for (const std::string& name : ListFiles(dir)) {
+    for (const std::string& name : ListFolder(dir)) {
         Bytes file = ReadFileBytes(dir + "/" + name);
         ASSERT_EQ(file.size(), 32034u) << name;
         ASSERT_EQ(LoadBytes(name, file), 1) << name;

@@ -126,14 +126,13 @@ TEST(LoadRules, DegasResolutionThreeIsRefused)
 
 class Loader : public CoreTest {
 protected:
-    static const uint16_t kPalette[16];
     static int Stripes(int x, int) { return (x / 8) % 16; }
     static int Blank(int, int) { return 0; }
 
     // Shows a low-resolution Degas picture to start from.
     void ShowFirstPicture()
     {
-        std::string path = WriteTempFile("first.pi1", MakeDegasFile(0, kPalette, Stripes));
+        std::string path = WriteTempFile("first.pi1", MakeDegasFile(0, kTestPalette, Stripes));
         ASSERT_EQ(LoadImageFile(&path[0]), 1);
         firstBits_ = displayImage.bits;
         firstWidth_ = hostWindow.outerWidth;
@@ -155,12 +154,9 @@ protected:
     int firstWidth_ = 0, firstHeight_ = 0;
 };
 
-const uint16_t Loader::kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                                       0x111, 0x222, 0x333, 0x444, 0x555, 0x666, 0x123, 0x321};
-
 TEST_F(Loader, CapitalNamesAreShownAndTheCallersTextLowercased)
 {
-    std::string path = WriteTempFile("PICTURE.PI1", MakeDegasFile(0, kPalette, Stripes));
+    std::string path = WriteTempFile("PICTURE.PI1", MakeDegasFile(0, kTestPalette, Stripes));
     std::string given = path;
     ASSERT_EQ(LoadImageFile(&given[0]), 1);
     EXPECT_STREQ(appState.currentPath, path.c_str());
@@ -172,11 +168,11 @@ TEST_F(Loader, CapitalNamesAreShownAndTheCallersTextLowercased)
 
 TEST_F(Loader, MediumResolutionEnablesTheAspectItemAndLowGraysIt)
 {
-    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kPalette, Blank));
+    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kTestPalette, Blank));
     ASSERT_EQ(LoadImageFile(&medium[0]), 1);
     EXPECT_EQ(displayImage.isMediumRes, 1);
     EXPECT_EQ(hostWindow.menuEnabled[IDM_ASPECT], 1);
-    std::string low = WriteTempFile("l.pi1", MakeDegasFile(0, kPalette, Blank));
+    std::string low = WriteTempFile("l.pi1", MakeDegasFile(0, kTestPalette, Blank));
     ASSERT_EQ(LoadImageFile(&low[0]), 1);
     EXPECT_EQ(displayImage.isMediumRes, 0);
     EXPECT_EQ(hostWindow.menuEnabled[IDM_ASPECT], 0);
@@ -185,7 +181,7 @@ TEST_F(Loader, MediumResolutionEnablesTheAspectItemAndLowGraysIt)
 TEST_F(Loader, RefusedFilesLeaveTheShownPictureAsItWas)
 {
     ShowFirstPicture();
-    Bytes resolution3 = MakeDegasFile(0, kPalette, Blank);
+    Bytes resolution3 = MakeDegasFile(0, kTestPalette, Blank);
     resolution3[1] = 3;
     struct Case {
         const char* name;
@@ -194,7 +190,7 @@ TEST_F(Loader, RefusedFilesLeaveTheShownPictureAsItWas)
     const Case cases[] = {
         {"wrong.neo", Bytes(1000, 0)},
         {"wrong.ani", Bytes(100, 0)},
-        {"unknown.txt", MakeDegasFile(0, kPalette, Blank)},
+        {"unknown.txt", MakeDegasFile(0, kTestPalette, Blank)},
         {"res3.pi1", resolution3},
         {"empty.pi1", Bytes()},
         {"big.spc", Bytes(50015, 'S')},
@@ -212,7 +208,7 @@ TEST_F(Loader, RefusedFilesLeaveTheShownPictureAsItWas)
 
 TEST_F(Loader, MediumResolutionFlagIsRestoredWhenALoadFails)
 {
-    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kPalette, Blank));
+    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kTestPalette, Blank));
     ASSERT_EQ(LoadImageFile(&medium[0]), 1);
     std::string bad = WriteTempFile("bad.txt", Bytes(10, 0));
     EXPECT_EQ(LoadImageFile(&bad[0]), 0);
