@@ -85,10 +85,44 @@ void DegasMedium(benchmark::State& state) { LoadRepeatedly(state, "x.pi2", MakeD
 void DegasHigh(benchmark::State& state) { LoadRepeatedly(state, "x.pi3", MakeDegasFile(2, kTestPalette, Pattern)); }
 void DegasElitePacked(benchmark::State& state) { LoadRepeatedly(state, "x.pc1", PackedDegasElite()); }
 
+// A low-resolution screen and its sixteen palettes (cycling held off).
+Bytes ArtDirectorFile()
+{
+    Bytes out = MakeStScreen(4, Pattern);
+    for (int p = 0; p < 16; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(out, (unsigned)((p * 0x111 + i) & 0x777));
+    return out;
+}
+
+// A MacPaint picture whose rows alternate between long repeats and
+// literals: each row a repeat of 40 bytes, then a literal of the other 32.
+Bytes MacPaintFile()
+{
+    Bytes out(512, 0);
+    for (int y = 0; y < 720; y++) {
+        out.push_back((uint8_t)(1 - 40));
+        out.push_back((uint8_t)(y & 0xFF));
+        out.push_back(31);
+        for (int i = 0; i < 32; i++) out.push_back((uint8_t)(y * 7 + i * 13));
+    }
+    return out;
+}
+
+void ArtDirector(benchmark::State& state) { LoadRepeatedly(state, "x.art", ArtDirectorFile()); }
+void Doodle(benchmark::State& state) { LoadRepeatedly(state, "x.doo", MakeStScreen(1, Pattern)); }
+// Without a current path there is no companion palette to look for: this
+// is the screen conversion and the fixed colours.
+void Mural(benchmark::State& state) { LoadRepeatedly(state, "x.mur", MakeStScreen(4, Pattern)); }
+void MacPaint(benchmark::State& state) { LoadRepeatedly(state, "x.mac", MacPaintFile()); }
+
 }  // namespace
 
 BENCHMARK(DegasLow);
 BENCHMARK(DegasMedium);
 BENCHMARK(DegasHigh);
 BENCHMARK(DegasElitePacked);
+BENCHMARK(ArtDirector);
+BENCHMARK(Doodle);
+BENCHMARK(Mural);
+BENCHMARK(MacPaint);
 BENCHMARK_MAIN();

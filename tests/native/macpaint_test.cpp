@@ -80,12 +80,6 @@ Bytes Repeat(const Bytes& unit, int times)
     return out;
 }
 
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // The unpacked picture expected: bytes given, then white (0) to the end.
 Bytes Expected(const Bytes& head)
 {
