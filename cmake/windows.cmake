@@ -4,6 +4,7 @@
 enable_testing()
 set(PIXMOOR_HOME_PAGE "https://pixmoor.example.org/" CACHE STRING "Address opened by Help > Home Page")
 set(PIXMOOR_SAMPLES_BUILD_DIR "" CACHE PATH "Samples and expected pictures written by the native make_samples")
+set(PIXMOOR_NATIVE_BUILD_DIR "" CACHE PATH "The native build, whose render_frames writes the frames the core shows")
 
 # Static runtime: the .exe needs no MinGW DLL beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -53,6 +54,24 @@ target_link_libraries(pixmoor_wine_directory_tests pixmoor_app GTest::gtest)
 add_test(NAME wine_directory_functions COMMAND pixmoor_wine_directory_tests)
 set_tests_properties(wine_directory_functions PROPERTIES LABELS wine TIMEOUT 300)
 
+# The directory functions on the real main window over a big directory: a
+# benchmark, not a test (scripts/bench_directory.sh).
+add_executable(pixmoor_directory_bench tests/bench/directory_bench_win.cpp res/pixmoor.rc)
+target_link_libraries(pixmoor_directory_bench pixmoor_app)
+# The soak and the fault sweep: the real main window against the real files
+# of the corpus folder, each in a process of its own so that they run side
+# by side.
+file(GLOB PIXMOOR_RELIABILITY_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/reliability/*.cpp)
+add_executable(pixmoor_wine_reliability ${PIXMOOR_RELIABILITY_TESTS} tests/windows/window_test_support.cpp
+    ${PIXMOOR_TEST_FIXTURES} res/pixmoor.rc)
+target_link_libraries(pixmoor_wine_reliability pixmoor_app GTest::gtest psapi)
+target_compile_definitions(pixmoor_wine_reliability PRIVATE PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+    PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
+add_test(NAME wine_soak COMMAND pixmoor_wine_reliability --gtest_filter=Soak.*)
+add_test(NAME wine_fault_sweep COMMAND pixmoor_wine_reliability --gtest_filter=FaultSweep.*)
+set_tests_properties(wine_soak wine_fault_sweep PROPERTIES LABELS wine TIMEOUT 900
+    ENVIRONMENT "PIXMOOR_WINE_TIMEOUT=840")
+
 # Tier 3: the shipped program driven from outside. probe.exe reads the
 # running window's state the way an accessibility tool would.
 add_executable(probe tests/e2e/probe.cpp)
@@ -62,5 +81,5 @@ foreach(script ${PIXMOOR_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME e2e_${name} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" bash ${script})
     set_tests_properties(e2e_${name} PROPERTIES LABELS e2e TIMEOUT 180
-        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
+        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_RENDER_FRAMES=${PIXMOOR_NATIVE_BUILD_DIR}/render_frames;PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh;PIXMOOR_NATIVE_BUILD=${PIXMOOR_NATIVE_BUILD_DIR};PIXMOOR_CORPUS=${PIXMOOR_CORPUS_DIR}")
 endforeach()
