@@ -5,15 +5,28 @@ include(GoogleTest)
 
 set(PIXMOOR_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 if(PIXMOOR_FUZZ)
-    list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link)
+    # UBSan's pointer-overflow check puts a compare after every pointer step,
+    # and libFuzzer's compare tracing then calls out on each of them: three
+    # to five times the cost of an input for nothing the fuzzer can use.
+    # ASan still catches every access outside a buffer, and the native tests
+    # run the same code with the whole of UBSan.
+    list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link -fno-sanitize=pointer-overflow)
 endif()
 
 if(PIXMOOR_BENCH)
     set(PIXMOOR_SANITIZERS "")
 endif()
+# Line coverage of the fuzz corpus (scripts/fuzz.sh): clang's source-based
+# coverage instead of the sanitizers.
+option(PIXMOOR_COVERAGE "Build the fuzz targets with source-based coverage, no sanitizers" OFF)
+set(PIXMOOR_SANITIZER_LINK -fsanitize=address,undefined)
+if(PIXMOOR_COVERAGE)
+    set(PIXMOOR_SANITIZERS -fprofile-instr-generate -fcoverage-mapping)
+    set(PIXMOOR_SANITIZER_LINK -fprofile-instr-generate)
+endif()
 add_library(pixmoor_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp)
 target_compile_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZERS} -g)
-target_link_options(pixmoor_core PUBLIC -fsanitize=address,undefined)
+target_link_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZER_LINK})
 
 add_executable(make_samples samples/make_samples.cpp)
 add_executable(make_icon res/make_icon.cpp)
@@ -28,6 +41,11 @@ if(PIXMOOR_BENCH)
     # Instruction counts of one load under callgrind, see scripts/instructions.sh.
     add_executable(pixmoor_instructions tests/bench/instructions.cpp)
     target_link_libraries(pixmoor_instructions pixmoor_bench_core)
+    # The converter, for its benchmark against netpbm (scripts/bench_convert.sh).
+    include(cmake/convert.cmake)
+    # The directory functions' loop without Windows, see scripts/bench_directory.sh.
+    add_executable(pixmoor_directory_bench tests/bench/directory_bench.cpp)
+    target_link_libraries(pixmoor_directory_bench pixmoor_bench_core)
     return()
 endif()
 

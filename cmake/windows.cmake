@@ -54,6 +54,24 @@ target_link_libraries(pixmoor_wine_directory_tests pixmoor_app GTest::gtest)
 add_test(NAME wine_directory_functions COMMAND pixmoor_wine_directory_tests)
 set_tests_properties(wine_directory_functions PROPERTIES LABELS wine TIMEOUT 300)
 
+# The directory functions on the real main window over a big directory: a
+# benchmark, not a test (scripts/bench_directory.sh).
+add_executable(pixmoor_directory_bench tests/bench/directory_bench_win.cpp res/pixmoor.rc)
+target_link_libraries(pixmoor_directory_bench pixmoor_app)
+# The soak and the fault sweep: the real main window against the real files
+# of the corpus folder, each in a process of its own so that they run side
+# by side.
+file(GLOB PIXMOOR_RELIABILITY_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/reliability/*.cpp)
+add_executable(pixmoor_wine_reliability ${PIXMOOR_RELIABILITY_TESTS} tests/windows/window_test_support.cpp
+    ${PIXMOOR_TEST_FIXTURES} res/pixmoor.rc)
+target_link_libraries(pixmoor_wine_reliability pixmoor_app GTest::gtest psapi)
+target_compile_definitions(pixmoor_wine_reliability PRIVATE PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+    PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
+add_test(NAME wine_soak COMMAND pixmoor_wine_reliability --gtest_filter=Soak.*)
+add_test(NAME wine_fault_sweep COMMAND pixmoor_wine_reliability --gtest_filter=FaultSweep.*)
+set_tests_properties(wine_soak wine_fault_sweep PROPERTIES LABELS wine TIMEOUT 900
+    ENVIRONMENT "PIXMOOR_WINE_TIMEOUT=840")
+
 # Tier 3: the shipped program driven from outside. probe.exe reads the
 # running window's state the way an accessibility tool would.
 add_executable(probe tests/e2e/probe.cpp)

@@ -20,6 +20,9 @@ struct WindowFrame {
 int PlatformCreateDibSection();
 // Deletes displayImage.bitmap (the pixel memory goes with it).
 void PlatformDeleteDibSection();
+// DIB sections made by PlatformCreateDibSection and not yet deleted: the
+// window's own count of its GDI bitmaps, for checks that none is lost.
+int PlatformLiveDibSections();
 
 void PlatformGetWindowFrame(WindowFrame* frame);
 // Changes the outer size of the main window; its position stays.

@@ -52,6 +52,11 @@ void PlatformDeleteDibSection()
     hostWindow.dibCount--;
 }
 
+int PlatformLiveDibSections()
+{
+    return hostWindow.dibCount;
+}
+
 void PlatformGetWindowFrame(WindowFrame* frame)
 {
     frame->outerWidth = hostWindow.outerWidth;

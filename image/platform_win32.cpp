@@ -7,19 +7,32 @@
 #include "image/display_image.h"
 #include "image/platform.h"
 
+static int liveDibSections;
+
 int PlatformCreateDibSection()
 {
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, (const BITMAPINFO*)&displayImage.header, DIB_RGB_COLORS, &bits,
                                       nullptr, 0);
+    // A bitmap without pixel memory is of no use and would be lost.
+    if (bitmap && !bits) {
+        DeleteObject(bitmap);
+        bitmap = nullptr;
+    }
     displayImage.bitmap = bitmap;
     displayImage.bits = bitmap ? (uint8_t*)bits : nullptr;
-    return bitmap && bits;
+    if (bitmap) liveDibSections++;
+    return bitmap != nullptr;
 }
 
 void PlatformDeleteDibSection()
 {
-    DeleteObject(displayImage.bitmap);
+    if (DeleteObject(displayImage.bitmap)) liveDibSections--;
+}
+
+int PlatformLiveDibSections()
+{
+    return liveDibSections;
 }
 
 static int Height(const RECT& r)

@@ -3,7 +3,8 @@
 # X display of its own, and ends the prefix's processes afterwards.
 #   tests/wine_run.sh PROGRAM.exe [ARGS...]
 # PIXMOOR_WINE_TEMPLATE, when set, names an initialised prefix to copy
-# (faster than creating one).
+# (faster than creating one). PIXMOOR_WINE_TIMEOUT: seconds the program may
+# run (240).
 set -u
 work=$(mktemp -d /tmp/pixmoor_wine_XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -14,7 +15,7 @@ fi
 # desktop process keeps the display it was started with.
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
     [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-    timeout 240 wine "$@"
+    timeout "${PIXMOOR_WINE_TIMEOUT:-240}" wine "$@"
     status=$?
     wineserver -k >/dev/null 2>&1
     exit $status' wine_run "$@"

@@ -152,3 +152,13 @@ int WriteBmpFile(const char* path)
     remove(temp.c_str());
     return 0;
 }
+
+int BatchOutputName(const char* name, char* out, size_t size)
+{
+    const char* dot = strrchr(name, '.');
+    size_t keep = dot && dot != name ? (size_t)(dot - name) : strlen(name);
+    if (keep + sizeof ".bmp" > size) return 0;
+    memcpy(out, name, keep);
+    strcpy(out + keep, ".bmp");
+    return 1;
+}

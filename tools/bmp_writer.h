@@ -1,6 +1,7 @@
 // Windows bitmap (.bmp) files of the display image.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -17,3 +18,8 @@ int WriteBmpFile(const char* path);
 // The bytes WriteBmpFile writes, built in out: the converter's .bmp
 // output. Returns 1, or 0 as WriteBmpFile when nothing can be written.
 int EncodeBmpImage(std::vector<uint8_t>* out);
+
+// The .bmp name the batch conversion gives a listed picture name: the name
+// up to its last "." (a leading "." does not count) with ".bmp" appended,
+// in out of size bytes. Returns 1, or 0 when the name does not fit.
+int BatchOutputName(const char* name, char* out, size_t size);

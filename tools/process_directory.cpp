@@ -26,22 +26,15 @@ struct DirectoryRun {
     std::vector<std::string> written;  // .bmp names this run has written
 };
 
-int BatchOutputName(const char* name, char* out, size_t size)
-{
-    const char* dot = strrchr(name, '.');
-    size_t keep = dot && dot != name ? (size_t)(dot - name) : strlen(name);
-    if (keep + sizeof ".bmp" > size) return 0;
-    memcpy(out, name, keep);
-    strcpy(out + keep, ".bmp");
-    return 1;
-}
-
 // A .bmp this run wrote is listed like any other file, and may even carry a
 // picture's extension inside its name (a.tny.bmp); it is never loaded, let
 // alone converted again. Names are compared as the file system does, without
-// regard to case.
+// regard to case. Only a name ending in ".bmp" can be one of them, so the
+// list is looked at for those alone.
 static int WrittenThisRun(const DirectoryRun& run, const char* name)
 {
+    size_t length = strlen(name);
+    if (length < 4 || lstrcmpiA(name + length - 4, ".bmp") != 0) return 0;
     for (const std::string& written : run.written)
         if (lstrcmpiA(written.c_str(), name) == 0) return 1;
     return 0;
@@ -85,10 +78,9 @@ static void ShowClosingText(const DirectoryRun& run, DWORD elapsedMs)
     SetStatusText(text);
 }
 
-// Chooses the directory and loads every entry. Called with cycling held off.
-static void ProcessChosenDirectory(int mode)
+// Loads every entry of the current directory. Called with cycling held off.
+static void ProcessListing(int mode)
 {
-    if (!ChooseDirectory()) return;
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA("*.*", &entry);
     if (search == INVALID_HANDLE_VALUE) return;
@@ -108,6 +100,13 @@ static void ProcessChosenDirectory(int mode)
 void ProcessDirectory(int mode)
 {
     appState.cyclingAllowed = 0;
-    ProcessChosenDirectory(mode);
+    if (ChooseDirectory()) ProcessListing(mode);
+    appState.cyclingAllowed = 1;
+}
+
+void ProcessCurrentDirectory(int mode)
+{
+    appState.cyclingAllowed = 0;
+    ProcessListing(mode);
     appState.cyclingAllowed = 1;
 }

@@ -2,8 +2,6 @@
 // loaded and shown, and in batch mode written as a .bmp beside it.
 #pragma once
 
-#include <stddef.h>
-
 enum ProcessDirectoryMode { PROCESS_SPEED_TEST = 0, PROCESS_BATCH_CONVERSION = 1 };
 
 // Asks for a directory, then loads every entry of its listing in order
@@ -15,7 +13,5 @@ enum ProcessDirectoryMode { PROCESS_SPEED_TEST = 0, PROCESS_BATCH_CONVERSION = 1
 // ends it without a text.
 void ProcessDirectory(int mode);
 
-// The .bmp name for a listed picture name: the name up to its last "." (a
-// leading "." does not count) with ".bmp" appended, in out of size bytes.
-// Returns 1, or 0 when the name does not fit.
-int BatchOutputName(const char* name, char* out, size_t size);
+// ProcessDirectory on the current directory, without asking for one.
+void ProcessCurrentDirectory(int mode);

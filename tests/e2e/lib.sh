@@ -142,6 +142,37 @@ e2e_check_shown() {
     [ "$differing" = "0" ] && e2e_pass "$what: every pixel as drawn" || e2e_fail "$what: $differing pixels differ"
 }
 
+# Writes the picture of an uncompressed Degas file (32034 or 32066 bytes)
+# as a PPM at its own size, decoded here from the format alone: a
+# resolution word, 16 ST colour words (3 bits a gun, shown as value x 36)
+# and 32000 bytes of screen: 4 interleaved planes at 320 x 200, 2 at
+# 640 x 200, or 1 plane at 640 x 400 in colours 0 and 1.
+e2e_degas_ppm() {
+    perl -e '
+        my ($in, $out) = @ARGV;
+        open(my $f, "<:raw", $in) or die "$in: $!"; local $/; my $d = <$f>; close $f;
+        my $res = unpack("n", $d) & 3;
+        my @pal = map { my $w = $_; [map { (($w >> $_) & 7) * 36 } 8, 4, 0] } unpack("n16", substr($d, 2, 32));
+        my ($w, $h, $planes) = $res == 0 ? (320, 200, 4) : $res == 1 ? (640, 200, 2) : (640, 400, 1);
+        my $img = "P6\n$w $h\n255\n";
+        for my $y (0 .. $h - 1) {
+            for my $x (0 .. $w - 1) {
+                my $c = 0;
+                if ($planes == 1) {
+                    $c = (ord(substr($d, 34 + 80 * $y + ($x >> 3), 1)) >> (7 - ($x & 7))) & 1;
+                } else {
+                    my $group = 34 + 160 * $y + 2 * $planes * ($x >> 4);
+                    for my $p (0 .. $planes - 1) {
+                        $c |= ((unpack("n", substr($d, $group + 2 * $p, 2)) >> (15 - ($x & 15))) & 1) << $p;
+                    }
+                }
+                $img .= pack("C3", @{$pal[$c]});
+            }
+        }
+        open(my $o, ">:raw", $out) or die; print $o $img; close $o;
+    ' "$1" "$2"
+}
+
 e2e_finish() {
     [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null
     wineserver -k >/dev/null 2>&1

@@ -16,7 +16,7 @@ e2e_not_first_run
 file="$E2E_TMP/xmas.seq"
 cp "$source_file" "$file"
 mkdir -p "$E2E_TMP/frames"
-"$PIXMOOR_NATIVE_BUILD/render_frames" "$file" "$E2E_TMP/frames" 40 || e2e_fail "render_frames failed"
+"$PIXMOOR_RENDER_FRAMES" "$file" "$E2E_TMP/frames/frame" 40 || e2e_fail "render_frames failed"
 
 # The pixels of a picture, as a checksum that ImageMagick gives alike for
 # the screenshot's crop and the rendered frames.

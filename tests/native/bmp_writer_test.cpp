@@ -227,3 +227,29 @@ TEST_F(BmpWriter, WritesNothingWithoutAPicture)
     EXPECT_EQ(WriteBmpFile(path.c_str()), 0);
     EXPECT_TRUE(ListFolder(TempDir()).empty());
 }
+
+TEST(BatchConversionNames, CutAtTheLastDotUnlessItLeads)
+{
+    struct Case {
+        const char* name;
+        size_t size;
+        const char* want;  // null: does not fit
+    };
+    const Case cases[] = {
+        {"pic.pi1", 64, "pic.bmp"},
+        {".pi1", 64, ".pi1.bmp"},
+        {"PIC.PI1", 64, "PIC.bmp"},
+        {"a.b.c", 64, "a.b.bmp"},
+        {"noext", 64, "noext.bmp"},
+        {"pic.", 64, "pic.bmp"},
+        {"pic.pi1", 8, "pic.bmp"},  // exactly fits with its terminator
+        {"pic.pi1", 7, nullptr},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        EXPECT_EQ(BatchOutputName(c.name, out, c.size), c.want ? 1 : 0) << c.name;
+        if (c.want) {
+            EXPECT_STREQ(out, c.want) << c.name;
+        }
+    }
+}

@@ -9,10 +9,7 @@
 #include <string>
 
 #include "formats/format_table.h"
-#include "formats/cyber_sequence.h"
-#include "image/animation.h"
 #include "image/loader.h"
-#include "res/resource.h"
 #include "tests/native/test_support.h"
 
 namespace {
@@ -23,28 +20,10 @@ namespace {
 const std::map<std::string, std::string> kFolderExpectations = {
     {"degas", "show"},   {"degas_elite", "show"},   {"degas_elite_packed", "show"},
     {"neo", "show"},     {"tiny", "show"},          {"art", "show"},
-    {"doo", "show"},     {"mac", "show"},           {"seq", "show"}  ,
+    {"doo", "show"},     {"mac", "show"},           {"seq", "show"},
     {"spu", "show"},     {"spc", "show"},           {"sps", "show"},
     {"asb", "show"},     {"odd", "survive"},
 };
-
-// Runs the shown animation's ticker through one whole loop of its frames
-// (its frame counter back at 0), or a few steps for a colour cycle.
-// Returns the number of ticks.
-int TickThroughALoop()
-{
-    const FormatRow* format = FormatForKind(displayImage.animationKind);
-    if (!format || !format->tick) return 0;
-    int framed = displayImage.animationKind == ANIMATION_SPRITE_BANK ||
-                 displayImage.animationKind == ANIMATION_NEO_ANIMATION ||
-                 displayImage.animationKind == ANIMATION_CYBER_SEQUENCE;
-    int ticks = 0;
-    do {
-        format->tick(0);
-        ticks++;
-    } while (framed ? displayImage.animationFrame != 0 && ticks < 70000 : ticks < 16);
-    return ticks;
-}
 
 uint32_t LongAt(const Bytes& b, size_t at)
 {
@@ -80,6 +59,24 @@ std::vector<size_t> CutLengths(const std::string& folder, const Bytes& whole)
     return kept;
 }
 
+// Runs the shown animation's ticker through one whole loop of its frames
+// (its frame counter back at 0), or a few steps for a colour cycle.
+// Returns the number of ticks.
+int TickThroughALoop()
+{
+    const FormatRow* format = FormatForKind(displayImage.animationKind);
+    if (!format || !format->tick) return 0;
+    int framed = displayImage.animationKind == ANIMATION_SPRITE_BANK ||
+                 displayImage.animationKind == ANIMATION_NEO_ANIMATION ||
+                 displayImage.animationKind == ANIMATION_CYBER_SEQUENCE;
+    int ticks = 0;
+    do {
+        format->tick(0);
+        ticks++;
+    } while (framed ? displayImage.animationFrame != 0 && ticks < 70000 : ticks < 16);
+    return ticks;
+}
+
 }  // namespace
 
 class CorpusSweep : public CoreTest, public ::testing::WithParamInterface<std::string> {
@@ -107,13 +104,6 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
         }
         if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
-        }
-        // A sequence plays every frame once and comes back to its first.
-        if (shown && displayImage.animationKind == ANIMATION_CYBER_SEQUENCE) {
-            uint32_t frames = cyberSequence.frames;
-            for (uint32_t i = 0; i < frames; i++) ASSERT_EQ(RouteAnimationTimer(IDT_CYBER_SEQUENCE), 1);
-            EXPECT_EQ(displayImage.animationFrame, frames > 1 ? 1 : 0) << path;
-            EXPECT_NE(FindHostTimer(IDT_CYBER_SEQUENCE), nullptr) << path;
         }
         if (shown) {
             EXPECT_LT(TickThroughALoop(), 70000) << path << ": the frames never came round";

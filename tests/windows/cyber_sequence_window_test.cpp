@@ -127,3 +127,28 @@ TEST(CyberSequenceWindow, ARefusedFileLeavesItPlaying)
     // Leave no sequence running for the tests that follow.
     ASSERT_EQ(OpenPicture(WriteTempFile("next.pi1", LowPicture())), 1);
 }
+
+// A speed byte of 0 asks for no pause at all: the frames still come on a
+// timer that rests between them, at most one frame per 20 ms (a timer of
+// 0 ms would fire as often as Windows allows, every 10 ms). The sequence
+// has 64 small frames, so the frames shown between two looks are counted
+// from how far the frame number moved.
+TEST(CyberSequenceWindow, ASpeedOfZeroDoesNotSpinTheLoop)
+{
+    ResetView();
+    const int count = 64;
+    std::vector<SeqFrame> small;
+    for (int i = 0; i < count; i++) small.push_back(PackedFrame((uint16_t)(4 * i), 0, 16, 1, 0, Ones));
+    ASSERT_EQ(OpenPicture(WriteTempFile("fast.seq", MakeSequence(small, 0))), 1);
+    ASSERT_EQ(displayImage.animationTimer, (unsigned)IDT_CYBER_SEQUENCE);
+    int frames = 0, last = displayImage.animationFrame;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 600) {
+        PumpMessages();
+        frames += (displayImage.animationFrame - last + count) % count;
+        last = displayImage.animationFrame;
+    }
+    EXPECT_GE(frames, 2) << "the sequence does not play";
+    EXPECT_LE(frames, 600 / CYBER_MIN_DELAY_MS + 3) << "frames came faster than one per 20 ms";
+    ASSERT_EQ(OpenPicture(WriteTempFile("next.pi1", LowPicture())), 1);
+}

@@ -102,12 +102,6 @@ std::string CurrentDirectory()
     return folder;
 }
 
-std::string StatusText()
-{
-    char text[256] = "";
-    SendMessageA(appState.statusBar, SB_GETTEXTA, 0, (LPARAM)text);
-    return text;
-}
 void SetStatus(const char* text) { SendMessageA(appState.statusBar, SB_SETTEXTA, 0, (LPARAM)text); }
 
 void PressKey(int scan)
@@ -463,32 +457,6 @@ TEST(BatchConversion, CountsAndReportsWhatCouldNotBeWritten)
     EXPECT_EQ(ReadFileBytes(folder + "\\c.bmp").size(), 32118u);
     EXPECT_EQ(Listing(folder), (std::vector<std::string>{".\\", "..\\", "a.bmp", "a.pi1", "b.bmp\\", "b.pi1", "c.bmp", "c.pi1"}))
         << "no file is left half-written";
-}
-
-TEST(BatchConversionNames, CutAtTheLastDotUnlessItLeads)
-{
-    struct Case {
-        const char* name;
-        size_t size;
-        const char* want;  // null: does not fit
-    };
-    const Case cases[] = {
-        {"pic.pi1", 64, "pic.bmp"},
-        {".pi1", 64, ".pi1.bmp"},
-        {"PIC.PI1", 64, "PIC.bmp"},
-        {"a.b.c", 64, "a.b.bmp"},
-        {"noext", 64, "noext.bmp"},
-        {"pic.", 64, "pic.bmp"},
-        {"pic.pi1", 8, "pic.bmp"},  // exactly fits with its terminator
-        {"pic.pi1", 7, nullptr},
-    };
-    for (const Case& c : cases) {
-        char out[64];
-        EXPECT_EQ(BatchOutputName(c.name, out, c.size), c.want ? 1 : 0) << c.name;
-        if (c.want) {
-            EXPECT_STREQ(out, c.want) << c.name;
-        }
-    }
 }
 
 TEST(Slideshow, ShowsEachPictureAtItsTickAndEndsAfterTheLast)

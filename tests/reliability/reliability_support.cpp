@@ -1,0 +1,202 @@
+#include "tests/reliability/reliability_support.h"
+
+#include <psapi.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "image/display_image.h"
+#include "image/loader.h"
+#include "res/resource.h"
+#include "tests/windows/window_test_support.h"
+
+std::string CorpusFolder()
+{
+    // The build names the folder as the build machine sees it; Wine shows
+    // that machine's root as drive Z:.
+    std::string folder = PIXMOOR_CORPUS_DIR;
+    if (!folder.empty() && folder[0] == '/') folder = "Z:" + folder;
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return "";
+    return folder;
+}
+
+static void ListFiles(const std::string& folder, int depth, std::vector<std::string>* files)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string path = folder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ListFiles(path, depth + 1, files);
+        } else if (depth > 0) {
+            files->push_back(path);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::vector<std::string> CorpusFiles()
+{
+    std::vector<std::string> files;
+    std::string folder = CorpusFolder();
+    if (!folder.empty()) ListFiles(folder, 0, &files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string BaseName(const std::string& path)
+{
+    size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void HandlePendingMessages()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void TickAnimation(int count)
+{
+    for (int i = 0; i < count && displayImage.animationTimer; i++) {
+        PostMessageA(appState.mainWindow, WM_TIMER, displayImage.animationTimer, 0);
+        HandlePendingMessages();
+    }
+}
+
+int WaitForTimerTick(DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        if (PeekMessageA(&message, appState.mainWindow, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+            DispatchMessageA(&message);
+            HandlePendingMessages();
+            return 1;
+        }
+        HandlePendingMessages();
+        DWORD waited = GetTickCount() - start;
+        if (waited >= timeoutMs) return 0;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - waited, QS_TIMER | QS_POSTMESSAGE);
+    }
+}
+
+int KillArmedTimer(unsigned id)
+{
+    return id && KillTimer(appState.mainWindow, id);
+}
+
+int LoadPictureOnly(const std::string& path)
+{
+    std::string text = path;
+    int ok = LoadImageFile(&text[0]);
+    if (ok) EnablePictureMenuItems();
+    return ok;
+}
+
+int LoadPicture(const std::string& path)
+{
+    int ok = LoadPictureOnly(path);
+    HandlePendingMessages();
+    return ok;
+}
+
+static int BandPixel(int x, int)
+{
+    return x / 20;
+}
+
+Bytes CyclingNeoPicture()
+{
+    static const uint16_t palette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
+                                         0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
+    Bytes out(128, 0);
+    for (int i = 0; i < 16; i++) out[4 + 2 * i] = (uint8_t)(palette[i] >> 8), out[5 + 2 * i] = (uint8_t)palette[i];
+    out[48] = 0x80, out[49] = 0x17;  // limits: entries 1 to 7
+    out[50] = 0x80, out[51] = 0x01;  // cycling on, one step of 20 ms
+    Bytes screen = MakeStScreen(4, BandPixel);
+    out.insert(out.end(), screen.begin(), screen.end());
+    return out;
+}
+
+size_t PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters)) return 0;
+    return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+DWORD GdiObjects()
+{
+    return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+}
+
+ShownPicture CaptureShownPicture()
+{
+    ShownPicture shown;
+    shown.header = displayImage.header;
+    memcpy(shown.palette, displayImage.palette, sizeof shown.palette);
+    if (displayImage.bits) shown.pixels.assign(displayImage.bits, displayImage.bits + DisplayImageSize());
+    shown.bitmap = displayImage.bitmap;
+    shown.animationKind = displayImage.animationKind;
+    shown.animationTimer = displayImage.animationTimer;
+    shown.isMediumRes = displayImage.isMediumRes;
+    shown.aspectState = MenuState(IDM_ASPECT) & MF_GRAYED;
+    shown.client = ClientSize();
+    return shown;
+}
+
+std::string CompareShownPictures(const ShownPicture& before, const ShownPicture& after, int comparePalette)
+{
+    if (memcmp(&before.header, &after.header, sizeof before.header) != 0) return "header";
+    if (before.bitmap != after.bitmap) return "DIB section";
+    if (before.pixels != after.pixels) return "pixels";
+    if (comparePalette && memcmp(before.palette, after.palette, sizeof before.palette) != 0) return "palette";
+    if (before.animationKind != after.animationKind) return "animation kind";
+    if (before.animationTimer != after.animationTimer) return "animation timer";
+    if (before.isMediumRes != after.isMediumRes) return "medium resolution flag";
+    if (before.aspectState != after.aspectState) return "aspect item";
+    if (before.client.cx != after.client.cx || before.client.cy != after.client.cy) return "window size";
+    return "";
+}
+
+std::string CheckShowsPicture()
+{
+    const BITMAPINFOHEADER& h = displayImage.header;
+    if (!displayImage.bitmap || !displayImage.bits) return "no DIB section";
+    if (h.biWidth <= 0 || h.biHeight >= 0 || h.biWidth > 4096 || h.biHeight < -4096) return "header size";
+    if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 24) return "bit count";
+    int zoom = appState.zoom == 2 ? 2 : 1;
+    int height = -h.biHeight * zoom;
+    if (appState.aspectCorrection && displayImage.isMediumRes) height *= 2;
+    SIZE client = ClientSize();
+    if (client.cx != h.biWidth * zoom || client.cy != height + StatusBarHeight())
+        return "client area " + std::to_string(client.cx) + " x " + std::to_string(client.cy) + " for a picture of " +
+               std::to_string(h.biWidth) + " x " + std::to_string(-h.biHeight);
+    return "";
+}
+
+uint64_t NextRandom(SweepRandom* random)
+{
+    uint64_t z = (random->state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint64_t RandomBelow(SweepRandom* random, uint64_t bound)
+{
+    return NextRandom(random) % bound;
+}
