@@ -181,41 +181,53 @@ TEST_F(NeoAnimationTest, BackgroundIsFoundInAnyLetterCase)
     }
 }
 
-// Over a real NeoChrome picture: the background is exactly what the
-// picture decoder shows for it, palette and pixels.
-TEST_F(NeoAnimationTest, PlaysOverARealPicture)
+// Over real NeoChrome pictures (the background of a real animation, and
+// one that cycles its colours): the background is exactly what the
+// picture decoder shows for it, palette, pixels and colour cycle.
+TEST_F(NeoAnimationTest, PlaysOverRealPictures)
 {
-    std::string real = std::string(PIXMOOR_CORPUS_DIR) + "/neo/discs.neo";
-    Bytes neo = ReadFileBytes(real);
-    if (neo.size() != 32128) {
-        printf("corpus picture %s absent: a drawn background stands in\n", real.c_str());
-        neo = MakeNeoChromeFile(kPalette, Backdrop);
-    }
-    // The corpus has no write bits: the picture is copied beside the animation.
-    std::string neoPath = WriteTempFile("DISCS.NEO", neo);
-    ASSERT_EQ(LoadImageFile(&neoPath[0]), 1);
-    std::vector<uint8_t> picture(displayImage.bits, displayImage.bits + 32000);
-    RGBQUAD palette[16];
-    memcpy(palette, displayImage.palette, sizeof palette);
-    UnloadImage();
+    for (const char* name : {"bird2", "aafall"}) {
+        SCOPED_TRACE(name);
+        std::string real = std::string(PIXMOOR_CORPUS_DIR) + "/neo/" + name + ".neo";
+        Bytes neo = ReadFileBytes(real);
+        if (neo.size() != 32128) {
+            printf("corpus picture %s absent: a drawn background stands in\n", real.c_str());
+            neo = MakeNeoChromeFile(kPalette, Backdrop, 0x17, 0x8003);
+        }
+        // The corpus has no write bits: the picture is copied beside the animation.
+        std::string upper = name;
+        for (char& c : upper) c = (char)toupper((unsigned char)c);
+        std::string neoPath = WriteTempFile(upper + ".NEO", neo);
+        ASSERT_EQ(LoadImageFile(&neoPath[0]), 1);
+        std::vector<uint8_t> picture(displayImage.bits, displayImage.bits + 32000);
+        RGBQUAD palette[16];
+        memcpy(palette, displayImage.palette, sizeof palette);
+        const HostTimer* cycle = FindHostTimer(IDT_NEO_CYCLE);
+        unsigned cyclePeriod = cycle ? cycle->periodMs : 0;
+        if (std::string(name) == "aafall") EXPECT_NE(cyclePeriod, 0u) << "this picture cycles its colours";
+        UnloadImage();
 
-    AniFields f = MakeAniFields(24, 30, 150, 120, 4, 2);
-    ASSERT_EQ(LoadPair("DISCS.ANI", MakeNeoAnimationFile(f, FramePixel), "", {}), 1);
-    ASSERT_NE(neoAnimation.backgroundPixels, nullptr);
-    EXPECT_EQ(memcmp(neoAnimation.backgroundPixels, picture.data(), picture.size()), 0);
-    EXPECT_EQ(memcmp(palette, displayImage.palette, sizeof palette), 0);
-    for (int step = 0; step < 4; step++) {
-        int wrong = 0;
-        int x0 = 150, y0 = 120;
-        for (int y = 0; y < 200; y++)
-            for (int x = 0; x < 320; x++) {
-                int want = (picture[y * 160 + x / 2] >> (x % 2 ? 0 : 4)) & 15;
-                if (x >= x0 && x < x0 + 48 && y >= y0 && y < y0 + 30 && FramePixel(step, x - x0, y - y0))
-                    want = FramePixel(step, x - x0, y - y0);
-                wrong += DisplayPixel(x, y) != want;
-            }
-        EXPECT_EQ(wrong, 0) << "frame " << step;
-        Tick();
+        AniFields f = MakeAniFields(24, 30, 150, 120, 4, 2);
+        ASSERT_EQ(LoadPair(upper + ".ANI", MakeNeoAnimationFile(f, FramePixel), "", {}), 1);
+        ASSERT_NE(neoAnimation.backgroundPixels, nullptr);
+        EXPECT_EQ(memcmp(neoAnimation.backgroundPixels, picture.data(), picture.size()), 0);
+        EXPECT_EQ(memcmp(palette, displayImage.palette, sizeof palette), 0);
+        cycle = FindHostTimer(IDT_NEO_CYCLE);
+        EXPECT_EQ(cycle ? cycle->periodMs : 0, cyclePeriod);
+        for (int step = 0; step < 4; step++) {
+            int wrong = 0;
+            int x0 = 150, y0 = 120;
+            for (int y = 0; y < 200; y++)
+                for (int x = 0; x < 320; x++) {
+                    int want = (picture[y * 160 + x / 2] >> (x % 2 ? 0 : 4)) & 15;
+                    if (x >= x0 && x < x0 + 48 && y >= y0 && y < y0 + 30 && FramePixel(step, x - x0, y - y0))
+                        want = FramePixel(step, x - x0, y - y0);
+                    wrong += DisplayPixel(x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << "frame " << step;
+            Tick();
+        }
+        UnloadImage();
     }
 }
 
