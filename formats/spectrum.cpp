@@ -23,6 +23,7 @@ enum {
     SPECTRUM_GROUPS = 20,        // 16-pixel groups per line
     SPECTRUM_PLANE_WORDS = 3980, // one plane of lines 1-199
     SPECTRUM_COLOURS_PER_PALETTE = 16,
+    SPECTRUM_PIXEL_LINE_BYTES = 160,  // a line of 4-bit pixels
 };
 
 // A region of the file by 64-bit offset and length, cut to what it holds.
@@ -215,28 +216,57 @@ int UnpackSpectrumSmooshed(const ByteReader& file, uint8_t* layout)
     return whole && !colours.overrun;
 }
 
-void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
+// The entry of a line's 48 colours that colour number colour (0-15) takes
+// at column x: palette 1 takes over at x1 and palette 2 at x1 + 160, the
+// switch points of the even colours lying 6 pixels after those of the odd.
+static constexpr int SpectrumEntry(int colour, int x)
 {
-    if (row < 0 || row >= SPECTRUM_LINES) return;
-    colour &= 15;
-    // Palette 1 takes over at x1 and palette 2 at x1 + 160; the switch
-    // points of the even colours lie 6 pixels after those of the odd ones.
     int x1 = (colour & 1) ? 10 * colour - 5 : 10 * colour + 1;
-    int entry = colour;
-    if (x >= x1 + 160) {
-        entry += 32;
-    } else if (x >= x1) {
-        entry += 16;
-    }
-    const SpectrumColour& c = SpectrumColourTable[row][entry];
+    return x >= x1 + 160 ? colour + 32 : x >= x1 ? colour + 16 : colour;
+}
+
+// SpectrumEntry for every column and colour number, for the render.
+struct SpectrumEntries {
+    uint8_t at[SPECTRUM_WIDTH][SPECTRUM_COLOURS_PER_PALETTE];
+};
+
+static constexpr SpectrumEntries MakeSpectrumEntries()
+{
+    SpectrumEntries table = {};
+    for (int x = 0; x < SPECTRUM_WIDTH; x++)
+        for (int c = 0; c < SPECTRUM_COLOURS_PER_PALETTE; c++) table.at[x][c] = (uint8_t)SpectrumEntry(c, x);
+    return table;
+}
+
+static constexpr SpectrumEntries kSpectrumEntries = MakeSpectrumEntries();
+
+static void PutColour(uint8_t* destination, const SpectrumColour& c)
+{
     destination[0] = c.blue;
     destination[1] = c.green;
     destination[2] = c.red;
 }
 
+void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
+{
+    if (row < 0 || row >= SPECTRUM_LINES) return;
+    PutColour(destination, SpectrumColourTable[row][SpectrumEntry(colour & 15, x)]);
+}
+
 static uint8_t GunLevel(unsigned gun)
 {
     return (uint8_t)((gun & 7) * 36);
+}
+
+// Draws one line of 4-bit pixels (160 bytes, left pixel in the high nibble)
+// through the palette set colours into a 960-byte row.
+static void DrawSpectrumLine(uint8_t* out, const uint8_t* pixels, const SpectrumColour* colours)
+{
+    for (int x = 0; x < SPECTRUM_WIDTH; x += 2, out += 6) {
+        unsigned pair = pixels[x / 2];
+        PutColour(out, colours[kSpectrumEntries.at[x][pair >> 4]]);
+        PutColour(out + 3, colours[kSpectrumEntries.at[x + 1][pair & 15]]);
+    }
 }
 
 void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
@@ -256,21 +286,19 @@ void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
     if (rows > SPECTRUM_HEIGHT) rows = SPECTRUM_HEIGHT;
     if (rows == 0) return;
     memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
-    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
-    for (size_t y = 1; y < rows; y++) {
-        uint8_t* out = bits + SPECTRUM_ROW_BYTES * y;
-        for (int g = 0; g < SPECTRUM_GROUPS; g++) {
-            unsigned planes[4];
-            for (unsigned& word : planes) word = Get16BE(&lines);
-            for (int k = 0; k < 16; k++) {
-                int bit = 15 - k;
-                int colour = ((planes[0] >> bit) & 1) | ((planes[1] >> bit) & 1) << 1 |
-                             ((planes[2] >> bit) & 1) << 2 | ((planes[3] >> bit) & 1) << 3;
-                PutSpectrumPixel(out, colour, 16 * g + k, (int)y - 1);
-                out += 3;
-            }
-        }
+    // The lines become 4-bit pixels by the ST's own low-resolution
+    // conversion, which reads a 32000-byte screen: 199 lines fill all but
+    // the last 160 bytes, which read as zeros and are never drawn.
+    uint8_t* pixels = (uint8_t*)malloc(ST_SCREEN_BYTES);
+    if (!pixels) {
+        memset(bits, 0, rows * SPECTRUM_ROW_BYTES);
+        return;
     }
+    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
+    PlanesToChunkyLow(pixels, ST_SCREEN_BYTES, &lines);
+    for (size_t y = 1; y < rows; y++)
+        DrawSpectrumLine(bits + SPECTRUM_ROW_BYTES * y, pixels + SPECTRUM_PIXEL_LINE_BYTES * (y - 1), SpectrumColourTable[y - 1]);
+    free(pixels);
 }
 
 int BuildSpectrumImage(const ByteReader& file)

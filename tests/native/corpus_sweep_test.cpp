@@ -1,13 +1,13 @@
 // The sweep over real ST files: every file either shows or is refused, and
 // so does every truncation of the files of the kinds that are shown. Runs
 // only where the corpus folder is present.
-#include <dirent.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
 
+#include "formats/format_table.h"
 #include "image/loader.h"
 #include "tests/native/test_support.h"
 
@@ -18,25 +18,28 @@ namespace {
 // "survive": each may show or be refused (odd files).
 const std::map<std::string, std::string> kFolderExpectations = {
     {"degas", "show"},   {"degas_elite", "show"},   {"degas_elite_packed", "show"},
-    {"neo", "show"},     {"tiny", "show"},          {"art", "refuse"},
-    {"doo", "refuse"},   {"mac", "refuse"},         {"seq", "refuse"},
+    {"neo", "show"},     {"tiny", "show"},          {"art", "show"},
+    {"doo", "show"},     {"mac", "show"},           {"seq", "refuse"},
     {"spu", "show"},     {"spc", "show"},           {"sps", "show"},
-    {"asb", "refuse"},   {"odd", "survive"},
+    {"asb", "show"},     {"odd", "survive"},
 };
 
-std::vector<std::string> ListFiles(const std::string& dir)
+// Runs the shown animation's ticker through one whole loop of its frames
+// (its frame counter back at 0), or a few steps for a colour cycle.
+// Returns the number of ticks.
+int TickThroughALoop()
 {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        struct stat st;
-        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
+    const FormatRow* format = FormatForKind(displayImage.animationKind);
+    if (!format || !format->tick) return 0;
+    int framed = displayImage.animationKind == ANIMATION_SPRITE_BANK ||
+                 displayImage.animationKind == ANIMATION_NEO_ANIMATION ||
+                 displayImage.animationKind == ANIMATION_CYBER_SEQUENCE;
+    int ticks = 0;
+    do {
+        format->tick(0);
+        ticks++;
+    } while (framed ? displayImage.animationFrame != 0 && ticks < 70000 : ticks < 16);
+    return ticks;
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ protected:
 
 TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
 {
-    for (const std::string& name : ListFiles(Folder())) {
+    for (const std::string& name : ListFolder(Folder())) {
         std::string path = Folder() + "/" + name;
         int shown = LoadImageFile(&path[0]);
         if (Expectation() != "survive") {
@@ -67,6 +70,9 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
         if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
         }
+        if (shown) {
+            EXPECT_LT(TickThroughALoop(), 70000) << path << ": the frames never came round";
+        }
     }
 }
 
@@ -76,7 +82,7 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
 TEST_P(CorpusSweep, EveryTruncationIsHandled)
 {
     if (Expectation() == "refuse") GTEST_SKIP() << GetParam() << ": format not built in";
-    std::vector<std::string> names = ListFiles(Folder());
+    std::vector<std::string> names = ListFolder(Folder());
     ASSERT_FALSE(names.empty()) << Folder();
     for (const std::string& name : names) {
         Bytes whole = ReadFileBytes(Folder() + "/" + name);
@@ -86,7 +92,7 @@ TEST_P(CorpusSweep, EveryTruncationIsHandled)
             // A cut file that the rules refuse never reaches a decoder; only
             // those that do are copied into a block of their own length.
             if (!ChooseLoadRule(lower.c_str(), whole.data(), (uint32_t)length).format) continue;
-            LoadBytes(name, Bytes(whole.begin(), whole.begin() + length));
+            if (LoadBytes(name, Bytes(whole.begin(), whole.begin() + length))) TickThroughALoop();
         }
     }
 }
@@ -111,7 +117,7 @@ protected:
 TEST_F(CorpusDegas, FilesShowTheirOwnPaletteAndSize)
 {
     std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/degas";
-    for (const std::string& name : ListFiles(dir)) {
+    for (const std::string& name : ListFolder(dir)) {
         Bytes file = ReadFileBytes(dir + "/" + name);
         ASSERT_EQ(file.size(), 32034u) << name;
         ASSERT_EQ(LoadBytes(name, file), 1) << name;
