@@ -39,8 +39,8 @@ static void ExportBmpFile()
     if (name[0]) WriteBmpFile(name);
 }
 
-// Dialog 715 and its FileAssociationsDlgProc come with the file
-// associations; until then the command opens nothing.
+// Dialog 715, the file associations. This build has no such dialog: the
+// command opens nothing.
 static void ShowFileAssociationsDialog(HWND)
 {
 }

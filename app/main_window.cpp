@@ -23,7 +23,12 @@ int InitApplication()
     FillFileTypeTable();
     appState.cyclingAllowed = 1;
     LoadSettings();
-    ClampSettings(&appState);
+    ScreenArea screen;
+    screen.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    screen.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    ClampSettings(&appState, screen);
     appState.runCount = appState.runCount + 1;
 
     WNDCLASSA windowClass = {};

@@ -31,6 +31,8 @@ if(PIXMOOR_BENCH)
     # The directory functions' loop without Windows, see scripts/bench_directory.sh.
     add_executable(pixmoor_directory_bench tests/bench/directory_bench.cpp)
     target_link_libraries(pixmoor_directory_bench pixmoor_bench_core)
+    # The converter, for its benchmark against netpbm (scripts/bench_convert.sh).
+    include(cmake/convert.cmake)
     return()
 endif()
 

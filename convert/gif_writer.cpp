@@ -8,8 +8,6 @@
 #include <gif_lib.h>
 #include <string.h>
 
-#include <unordered_map>
-
 static int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length)
 {
     std::vector<uint8_t>* out = (std::vector<uint8_t>*)gif->UserData;
@@ -55,37 +53,6 @@ int BeginGif(GifStream* stream, std::vector<uint8_t>* out, int loops)
         return 0;
     }
     EGifSetGifVersion(stream->gif, true);  // GIF89a: delays and the loop block
-    return 1;
-}
-
-// An indexed copy of picture with at most 256 colours: indexed pictures
-// as they are, RGB ones through a table of their colours. Returns 0 when
-// an RGB picture has more than 256.
-static int IndexedFrame(const Picture& picture, Picture* out)
-{
-    if (picture.indexed) {
-        *out = picture;
-        return 1;
-    }
-    out->width = picture.width;
-    out->height = picture.height;
-    out->indexed = 1;
-    out->paletteSize = 0;
-    memset(out->palette, 0, sizeof out->palette);
-    out->pixels.resize((size_t)picture.width * picture.height);
-    std::unordered_map<uint32_t, uint8_t> index;
-    for (size_t i = 0; i < out->pixels.size(); i++) {
-        const uint8_t* p = &picture.pixels[3 * i];
-        uint32_t key = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-        auto found = index.find(key);
-        if (found == index.end()) {
-            if (out->paletteSize == 256) return 0;
-            RGBQUAD& c = out->palette[out->paletteSize];
-            c.rgbRed = p[0], c.rgbGreen = p[1], c.rgbBlue = p[2];
-            found = index.emplace(key, (uint8_t)out->paletteSize++).first;
-        }
-        out->pixels[i] = found->second;
-    }
     return 1;
 }
 
@@ -209,7 +176,7 @@ static int FlushPending(GifStream* stream, uint64_t endMs, int last)
 int AddGifFrame(GifStream* stream, const Picture& picture, uint64_t startMs)
 {
     Picture frame;
-    if (!IndexedFrame(picture, &frame)) {
+    if (!IndexPicture(picture, &frame)) {
         stream->error = "the picture shows more than 256 colours, more than a GIF frame holds (use -f png)";
         return 0;
     }

@@ -35,6 +35,11 @@ const char* ConvertUsage()
            "      --progress, --no-progress  progress bar on stderr (default: when a terminal)\n"
            "  -h, --help              this text\n"
            "\n"
+           "A gif plays one loop of the picture's colour cycle or animation, on the format's own\n"
+           "timers run in virtual time, and repeats it forever. GIF delays count hundredths of a\n"
+           "second: each frame's start is rounded to the nearest 10 ms (halves up), so no frame is\n"
+           "more than 5 ms off and the loop keeps its length.\n"
+           "\n"
            "Outputs are named after the input with the format's extension (pic.pi1 -> pic.png);\n"
            "inputs of one run that would share a name keep theirs (pic_pi1.png, pic_neo.png).\n"
            "Exit status: 0 when no file failed, 1 when any did, 2 for a wrong command line.\n";

@@ -95,6 +95,48 @@ int RenderDisplayImage(const PictureScale& scale, Picture* picture)
     return 1;
 }
 
+int IndexPicture(const Picture& picture, Picture* out)
+{
+    if (picture.indexed) {
+        *out = picture;
+        return 1;
+    }
+    out->width = picture.width;
+    out->height = picture.height;
+    out->indexed = 1;
+    out->paletteSize = 0;
+    memset(out->palette, 0, sizeof out->palette);
+    size_t count = (size_t)picture.width * picture.height;
+    out->pixels.resize(count);
+    // Colours found so far, by an open-addressed table of 1024 slots (more
+    // than four times the 256 a GIF or palette PNG can hold); 0 marks an
+    // empty slot, so keys are stored plus one.
+    enum { SLOTS = 1024 };
+    uint32_t keys[SLOTS] = {0};
+    uint8_t values[SLOTS];
+    uint32_t lastKey = 0;
+    uint8_t lastIndex = 0;
+    const uint8_t* p = picture.pixels.data();
+    for (size_t i = 0; i < count; i++, p += 3) {
+        uint32_t key = ((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]) + 1;
+        if (key != lastKey) {
+            uint32_t slot = (key * 2654435761u) >> 22;
+            while (keys[slot] && keys[slot] != key) slot = (slot + 1) & (SLOTS - 1);
+            if (!keys[slot]) {
+                if (out->paletteSize == 256) return 0;
+                RGBQUAD& c = out->palette[out->paletteSize];
+                c.rgbRed = p[0], c.rgbGreen = p[1], c.rgbBlue = p[2], c.rgbReserved = 0;
+                keys[slot] = key;
+                values[slot] = (uint8_t)out->paletteSize++;
+            }
+            lastKey = key;
+            lastIndex = values[slot];
+        }
+        out->pixels[i] = lastIndex;
+    }
+    return 1;
+}
+
 void PictureRgb(const Picture& picture, int x, int y, uint8_t rgb[3])
 {
     size_t at = (size_t)y * picture.width + x;

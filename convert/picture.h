@@ -32,6 +32,11 @@ PictureScale ScaleForDisplay(int zoom, int aspect);
 // there are no pixels or the bit count is not 1, 4, 8 or 24.
 int RenderDisplayImage(const PictureScale& scale, Picture* picture);
 
+// An indexed copy of picture with at most 256 colours: an indexed picture
+// as it is, an RGB one through a table of its colours in the order they
+// first appear. Returns 0 when an RGB picture shows more than 256.
+int IndexPicture(const Picture& picture, Picture* out);
+
 // Red, green and blue of pixel (x, y).
 void PictureRgb(const Picture& picture, int x, int y, uint8_t rgb[3]);
 

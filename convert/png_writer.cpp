@@ -1,11 +1,17 @@
 // The PNG writer. A palette picture is reduced to the colours it shows: a
 // 16-colour ST picture that uses four of them is written at 2 bits per
-// pixel. Rows use the filter "none", which suits palette pixels best; RGB
-// rows let libpng choose a filter per row.
+// pixel. An RGB picture (Spectrum 512) that shows at most 256 colours is a
+// palette PNG as well, the same pixels in a third of the bytes or less;
+// one of more colours is 8-bit RGB. Palette rows use the filter "none",
+// which suits palette pixels best; RGB rows let libpng choose a filter per
+// row. zlib runs at its default level 6: level 9 saves about 1% on ST
+// pictures at five times the time.
 #include "convert/png_writer.h"
 
 #include <png.h>
 #include <string.h>
+
+#include "image/display_image.h"
 
 // The palette and the pixels' new indices for a palette PNG.
 struct PngPalette {
@@ -15,17 +21,15 @@ struct PngPalette {
     uint8_t remap[256];  // picture index -> PNG index
 };
 
-static void ChoosePngPalette(const Picture& picture, PngPalette* out)
+// The PNG palette of the entries marked in used (of palette): entries of
+// equal colour merged, in the order of their first index.
+static void ChoosePngPalette(const RGBQUAD* palette, const uint8_t used[256], PngPalette* out)
 {
-    uint8_t used[256] = {0};
-    const uint8_t* p = picture.pixels.data();
-    size_t n = picture.pixels.size();
-    for (size_t i = 0; i < n; i++) used[p[i]] = 1;
     out->colours = 0;
     for (int i = 0; i < 256; i++) {
         out->remap[i] = 0;
         if (!used[i]) continue;
-        const RGBQUAD& c = picture.palette[i];
+        const RGBQUAD& c = palette[i];
         int k = 0;
         while (k < out->colours && !(out->entries[k].red == c.rgbRed && out->entries[k].green == c.rgbGreen &&
                                      out->entries[k].blue == c.rgbBlue))
@@ -46,20 +50,35 @@ static void ChoosePngPalette(const Picture& picture, PngPalette* out)
 }
 
 // Packs one row of indices at bitDepth, leftmost pixel in the high bits.
+// One loop per depth: the shifts are constants, which keeps the packing a
+// small part of the time a picture takes.
 static void PackRow(const uint8_t* in, int width, const PngPalette& palette, uint8_t* out)
 {
-    int depth = palette.bitDepth;
-    if (depth == 8) {
-        for (int x = 0; x < width; x++) out[x] = palette.remap[in[x]];
+    const uint8_t* remap = palette.remap;
+    int x = 0;
+    switch (palette.bitDepth) {
+    case 8:
+        for (; x < width; x++) out[x] = remap[in[x]];
         return;
+    case 4:
+        for (; x + 2 <= width; x += 2) *out++ = (uint8_t)(remap[in[x]] << 4 | remap[in[x + 1]]);
+        break;
+    case 2:
+        for (; x + 4 <= width; x += 4)
+            *out++ = (uint8_t)(remap[in[x]] << 6 | remap[in[x + 1]] << 4 | remap[in[x + 2]] << 2 | remap[in[x + 3]]);
+        break;
+    default:
+        for (; x + 8 <= width; x += 8)
+            *out++ = (uint8_t)(remap[in[x]] << 7 | remap[in[x + 1]] << 6 | remap[in[x + 2]] << 5 | remap[in[x + 3]] << 4 |
+                               remap[in[x + 4]] << 3 | remap[in[x + 5]] << 2 | remap[in[x + 6]] << 1 | remap[in[x + 7]]);
+        break;
     }
-    int perByte = 8 / depth;
-    int bytes = (width * depth + 7) / 8;
-    memset(out, 0, (size_t)bytes);
-    for (int x = 0; x < width; x++) {
-        int shift = 8 - depth * (x % perByte + 1);
-        out[x / perByte] |= (uint8_t)(palette.remap[in[x]] << shift);
-    }
+    if (x == width) return;
+    // The last byte of a row whose width is not a whole number of bytes.
+    int depth = palette.bitDepth;
+    uint8_t last = 0;
+    for (int shift = 8 - depth; x < width; x++, shift -= depth) last |= (uint8_t)(remap[in[x]] << shift);
+    *out = last;
 }
 
 static void AppendBytes(png_structp png, png_bytep data, png_size_t length)
@@ -72,56 +91,135 @@ static void FlushNothing(png_structp) {}
 
 // The libpng calls, apart so that its error jump leaves no C++ object
 // half-built. Returns 1, 0 when libpng reported an error.
-static int WritePngRows(png_structp png, png_infop info, const Picture& picture, const PngPalette* palette,
+static int WritePngRows(png_structp png, png_infop info, int width, int height, const PngPalette* palette,
                         png_bytepp rows, std::vector<uint8_t>* out)
 {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_set_write_fn(png, out, AppendBytes, FlushNothing);
     if (palette) {
-        png_set_IHDR(png, info, (png_uint_32)picture.width, (png_uint_32)picture.height, palette->bitDepth,
-                     PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, palette->bitDepth, PNG_COLOR_TYPE_PALETTE,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_PLTE(png, info, palette->entries, palette->colours);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     } else {
-        png_set_IHDR(png, info, (png_uint_32)picture.width, (png_uint_32)picture.height, 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     }
+    // One IDAT chunk for the whole picture (libpng's own buffer makes one
+    // per 8 KiB, 12 bytes each): room for the rows as they are, which
+    // deflate makes smaller.
+    size_t room = png_get_rowbytes(png, info) * (size_t)height + 1024;
+    png_set_compression_buffer_size(png, room < (1u << 24) ? room : (1u << 24));
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     return 1;
 }
 
-int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
+// Writes rows (rowBytes apart in packed) as a PNG of width x height.
+static int WritePng(int width, int height, const PngPalette* palette, uint8_t* packed, size_t rowBytes,
+                    std::vector<uint8_t>* out)
 {
-    if (picture.width <= 0 || picture.height <= 0) return 0;
-    PngPalette palette;
-    size_t rowBytes = (size_t)picture.width * 3;
-    if (picture.indexed) {
-        ChoosePngPalette(picture, &palette);
-        rowBytes = ((size_t)picture.width * palette.bitDepth + 7) / 8;
-    }
-    std::vector<uint8_t> packed;
-    std::vector<png_bytep> rows((size_t)picture.height);
-    if (picture.indexed) {
-        packed.resize(rowBytes * (size_t)picture.height);
-        for (int y = 0; y < picture.height; y++) {
-            rows[(size_t)y] = packed.data() + rowBytes * (size_t)y;
-            PackRow(picture.pixels.data() + (size_t)picture.width * y, picture.width, palette, rows[(size_t)y]);
-        }
-    } else {
-        for (int y = 0; y < picture.height; y++)
-            rows[(size_t)y] = (png_bytep)picture.pixels.data() + rowBytes * (size_t)y;
-    }
-
+    std::vector<png_bytep> rows((size_t)height);
+    for (int y = 0; y < height; y++) rows[(size_t)y] = packed + rowBytes * (size_t)y;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return 0;
     png_infop info = png_create_info_struct(png);
     int ok = 0;
     if (info) {
         out->clear();
-        out->reserve(rowBytes * (size_t)picture.height / 2 + 1024);
-        ok = WritePngRows(png, info, picture, picture.indexed ? &palette : nullptr, rows.data(), out);
+        out->reserve(rowBytes * (size_t)height / 2 + 1024);
+        ok = WritePngRows(png, info, width, height, palette, rows.data(), out);
     }
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return ok;
+}
+
+int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
+{
+    if (picture.width <= 0 || picture.height <= 0) return 0;
+    Picture indexed;
+    const Picture* source = &picture;
+    if (!picture.indexed && IndexPicture(picture, &indexed)) source = &indexed;
+    if (!source->indexed) {
+        size_t rowBytes = (size_t)picture.width * 3;
+        return WritePng(picture.width, picture.height, nullptr, (uint8_t*)picture.pixels.data(), rowBytes, out);
+    }
+    uint8_t used[256] = {0};
+    const uint8_t* p = source->pixels.data();
+    for (size_t i = 0, n = source->pixels.size(); i < n; i++) used[p[i]] = 1;
+    PngPalette palette;
+    ChoosePngPalette(source->palette, used, &palette);
+    size_t rowBytes = ((size_t)source->width * palette.bitDepth + 7) / 8;
+    std::vector<uint8_t> packed(rowBytes * (size_t)source->height);
+    for (int y = 0; y < source->height; y++)
+        PackRow(p + (size_t)source->width * y, source->width, palette, packed.data() + rowBytes * (size_t)y);
+    return WritePng(source->width, source->height, &palette, packed.data(), rowBytes, out);
+}
+
+// The display image's own rows, when it is a 1- or 4-bit picture shown at
+// its size: each source byte (8 or 2 pixels) becomes its pixels' PNG
+// indices through a table of 256, with no picture in between. The PNG is
+// the one EncodePng writes of the same pixels.
+int EncodeDisplayPng(std::vector<uint8_t>* out)
+{
+    const BITMAPINFOHEADER& h = displayImage.header;
+    int depth = h.biBitCount;
+    if (!displayImage.bits || (depth != 1 && depth != 4) || h.biWidth <= 0 || h.biHeight == 0) return 0;
+    int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    size_t sourceRow = (((size_t)width * depth + 31) / 32) * 4;
+    int perByte = 8 / depth, mask = (1 << depth) - 1;
+    int whole = width / perByte;  // source bytes that lie inside the row
+    auto rowAt = [&](int y) {
+        // A bottom-up DIB (positive height) keeps its top row last.
+        return displayImage.bits + sourceRow * (size_t)(h.biHeight < 0 ? y : height - 1 - y);
+    };
+    auto pixelAt = [&](const uint8_t* row, int x) { return (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask; };
+
+    uint8_t seen[256] = {0}, used[256] = {0};
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = rowAt(y);
+        for (int i = 0; i < whole; i++) seen[row[i]] = 1;
+        for (int x = whole * perByte; x < width; x++) used[pixelAt(row, x)] = 1;
+    }
+    for (int b = 0; b < 256; b++)
+        if (seen[b])
+            for (int k = 0; k < perByte; k++) used[(b >> (8 - depth * (k + 1))) & mask] = 1;
+    PngPalette palette;
+    ChoosePngPalette(displayImage.palette, used, &palette);
+
+    // The PNG bits of each source byte: perByte pixels of bitDepth, at most
+    // 8 bits (16 colours need 4 bits, 2 pixels a byte), so the table's
+    // pieces fill output bytes exactly.
+    int pieceBits = perByte * palette.bitDepth;
+    uint8_t table[256];
+    for (int b = 0; b < 256; b++) {
+        unsigned bits = 0;
+        for (int k = 0; k < perByte; k++) bits = bits << palette.bitDepth | palette.remap[(b >> (8 - depth * (k + 1))) & mask];
+        table[b] = (uint8_t)bits;
+    }
+    size_t rowBytes = ((size_t)width * palette.bitDepth + 7) / 8;
+    std::vector<uint8_t> packed(rowBytes * (size_t)height);
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = rowAt(y);
+        uint8_t* to = packed.data() + rowBytes * (size_t)y;
+        unsigned acc = 0;
+        int bits = 0;
+        if (pieceBits == 8) {
+            for (int i = 0; i < whole; i++) to[i] = table[row[i]];
+            to += whole;
+        } else {
+            for (int i = 0; i < whole; i++) {
+                acc = acc << pieceBits | table[row[i]];
+                bits += pieceBits;
+                if (bits == 8) *to++ = (uint8_t)acc, acc = 0, bits = 0;
+            }
+        }
+        for (int x = whole * perByte; x < width; x++) {
+            acc = acc << palette.bitDepth | palette.remap[pixelAt(row, x)];
+            bits += palette.bitDepth;
+            if (bits == 8) *to++ = (uint8_t)acc, acc = 0, bits = 0;
+        }
+        if (bits) *to = (uint8_t)(acc << (8 - bits));
+    }
+    return WritePng(width, height, &palette, packed.data(), rowBytes, out);
 }

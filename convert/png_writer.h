@@ -10,6 +10,12 @@
 // Encodes picture as a PNG file into out. An indexed picture becomes a
 // palette PNG of the colours its pixels show (entries of equal colour
 // merged, unused ones left out) at the smallest bit depth that holds them:
-// 1, 2, 4 or 8. Other pictures become 8-bit RGB. Returns 1, or 0 when
-// libpng fails.
+// 1, 2, 4 or 8; so does an RGB picture of at most 256 colours (in the order
+// they first appear). Other pictures become 8-bit RGB. Returns 1, or 0
+// when libpng fails.
 int EncodePng(const Picture& picture, std::vector<uint8_t>* out);
+
+// The same PNG of the display image at its own size, straight from its
+// rows. Returns 0 when it is not a 1- or 4-bit picture (use EncodePng of
+// its rendering) or libpng fails.
+int EncodeDisplayPng(std::vector<uint8_t>* out);

@@ -178,15 +178,20 @@ int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size)
         free(data);
         return 0;
     }
+    DecodeWithFormat(choice.format, choice.formatArg, data, size);
+    return 1;
+}
+
+void DecodeWithFormat(const FormatRow* format, int arg, uint8_t* data, uint32_t size)
+{
     UnloadImage();
     displayImage.fileBuffer.data = data;
     displayImage.fileBuffer.length = size;
     displayImage.isMediumRes = 0;
     ByteReader file = MakeReader(data, size);
-    choice.format->decode(&file, choice.formatArg);
-    if (!choice.format->keepsFile) ReleaseFileBuffer();
+    format->decode(&file, arg);
+    if (!format->keepsFile) ReleaseFileBuffer();
     PlatformEnableMenuItem(IDM_ASPECT, displayImage.isMediumRes == 1);
-    return 1;
 }
 
 int LoadImageFile(char* path)

@@ -18,6 +18,12 @@ int LoadImageFile(char* path);
 // lowercased path the rules test. Returns as LoadImageFile.
 int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size);
 
+// The hand-over once a rule has chosen format: releases the shown picture,
+// lends data (a heap block of size bytes, now owned here) to the decoder as
+// the file buffer, frees it afterwards unless the format keeps it, and
+// enables the aspect item for a medium-resolution picture.
+void DecodeWithFormat(const FormatRow* format, int arg, uint8_t* data, uint32_t size);
+
 // The loader's choice for a file: the rule that picked a decoder.
 struct LoadChoice {
     int rule;                // number of the deciding rule

@@ -2,8 +2,11 @@
 # Opens a picture in Pixmoor under Wine: the given file, or a bundled
 # sample when none is given. Installs what is missing and builds first.
 #   scripts/open.sh [PICTURE]
-# Pixmoor keeps its Wine prefix in build/wineprefix (or $WINEPREFIX). With
-# no X display it runs on a virtual one and saves a screenshot instead.
+# Pixmoor keeps its Wine prefix in build/wineprefix (or $WINEPREFIX); a new
+# prefix gets a run count of 1, as a returning user has, so the first-run
+# question does not come up. With no X display it runs on a virtual one and
+# saves a screenshot of its window instead, to $PIXMOOR_SCREENSHOT (default
+# build/pixmoor-screenshot.png); the README's picture is made this way.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -17,15 +20,25 @@ picture=${1:-$root/samples/pixmoor_low.pi1}
 picture=$(cd "$(dirname "$picture")" && pwd)/$(basename "$picture")
 
 export WINEPREFIX=${WINEPREFIX:-$root/build/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A new prefix, with the run count stored.
+new_prefix='[ -d "$WINEPREFIX" ] || { wineboot -i >/dev/null 2>&1;
+    wine reg add "HKCU\\Software\\Thornvale\\Pixmoor" /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1; }'
 if [ -n "${DISPLAY:-}" ]; then
-    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+    eval "$new_prefix"
     exec wine "$windows/Pixmoor.exe" "$(winepath -w "$picture")"
 fi
-shot=$root/build/pixmoor-screenshot.png
+shot=${PIXMOOR_SCREENSHOT:-$root/build/pixmoor-screenshot.png}
 echo "open: no X display; running on a virtual one, screenshot in $shot"
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
-    [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
+    eval "$4"
     wine "$1" "$(winepath -w "$2")" & pid=$!
-    sleep 6
-    import -window root "$3"
-    kill $pid; wineserver -k' open "$windows/Pixmoor.exe" "$picture" "$shot"
+    # The main window, once it shows (its title starts with Pixmoor).
+    window=""
+    for _ in $(seq 60); do
+        window=$(xdotool search --onlyvisible --name "^Pixmoor" 2>/dev/null | head -1) && [ -n "$window" ] && break
+        sleep 0.5
+    done
+    sleep 3
+    if [ -n "$window" ]; then import -window "$window" -frame "$3" 2>/dev/null || import -window "$window" "$3"
+    else import -window root "$3"; fi
+    kill $pid; wineserver -k' open "$windows/Pixmoor.exe" "$picture" "$shot" "$new_prefix"

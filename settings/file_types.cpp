@@ -1,5 +1,5 @@
-// The file-type table. Its rows and their shell registration arrive with the
-// file associations; until then the table is empty.
+// The file-type table. This build has no rows and registers nothing with
+// the shell; the first-run question is not asked.
 #include "settings/file_types.h"
 
 void FillFileTypeTable()

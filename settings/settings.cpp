@@ -1,6 +1,5 @@
 // Registry settings under HKEY_CURRENT_USER\Software\Thornvale\Pixmoor.
-// The registry layout arrives with the settings store; until then the
-// defaults of start-up stand and nothing is written.
+// This build reads and writes nothing: the defaults of start-up stand.
 #include "settings/settings.h"
 
 void LoadSettings()

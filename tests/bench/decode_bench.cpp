@@ -1,6 +1,7 @@
 // Speed of the loader and decoders on pictures drawn in memory: one load
 // of a whole file per iteration, through the same path a dropped file takes
-// after it has been read. Run: build/bench/pixmoor_bench
+// after it has been read. Every decoder of the format table has a case.
+// Run: scripts/bench.sh (build/bench/pixmoor_bench)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,52 +16,34 @@
 
 namespace {
 
+// A busy picture: a colour change every pixel or two, few runs to pack.
 int Pattern(int x, int y) { return (x * 7 + y * 3 + (x >> 4)) & 15; }
+int MediumPattern(int x, int y) { return Pattern(x, y) & 3; }
+int HighPattern(int x, int y) { return Pattern(x, y) & 1; }
+// Bands of flat colour with a noisy middle: the runs and copies a painted
+// picture packs into. (A packed file must stay within 32066 bytes, which
+// a picture as busy as Pattern does not.)
+int Bands(int x, int y) { return y >= 80 && y < 120 ? Pattern(x, y) : (y / 10 + x / 64) & 15; }
 
-
-int Bands(int x, int y) { return (y / 10 + x / 64) & 15; }
-
-// Degas Elite run-length packing of one plane line: runs of equal bytes as
-// repeats, the rest as literal copies.
-void PackPlaneLine(const uint8_t* data, size_t count, Bytes& out)
+uint16_t SpectrumColour(int line, int entry)
 {
-    size_t i = 0;
-    while (i < count) {
-        size_t run = 1;
-        while (i + run < count && run < 128 && data[i + run] == data[i]) run++;
-        if (run >= 2) {
-            out.push_back((uint8_t)(1 - (int)run));
-            out.push_back(data[i]);
-            i += run;
-            continue;
-        }
-        size_t literal = 1;
-        while (i + literal < count && literal < 128 &&
-               !(i + literal + 1 < count && data[i + literal] == data[i + literal + 1]))
-            literal++;
-        out.push_back((uint8_t)(literal - 1));
-        out.insert(out.end(), data + i, data + i + literal);
-        i += literal;
-    }
+    int c = entry % 16;
+    if (c == 0 || c == 15) return 0;  // black in every packed file
+    unsigned v = (unsigned)(line * 7 + entry * 37) % 512;
+    return (uint16_t)((v >> 6) << 8 | ((v >> 3) & 7) << 4 | (v & 7));
 }
 
-Bytes PackedDegasElite()
+Bytes TinyFile(uint8_t first, int planes, PixelFn pixel)
 {
-    Bytes plain = MakeDegasFile(0, kTestPalette, Bands);
-    Bytes out(plain.begin(), plain.begin() + 34);
-    // Plane lines of 40 bytes, line by line, plane by plane.
-    for (int line = 0; line < 200; line++)
-        for (int plane = 0; plane < 4; plane++) {
-            uint8_t planeLine[40];
-            for (int word = 0; word < 20; word++) {
-                const uint8_t* at = &plain[34 + 160 * line + 8 * word + 2 * plane];
-                planeLine[2 * word] = at[0];
-                planeLine[2 * word + 1] = at[1];
-            }
-            PackPlaneLine(planeLine, 40, out);
-        }
-    out.insert(out.end(), 32, 0);
-    return out;
+    TinyEncoding e = EncodeTiny(MakeStScreen(planes, pixel));
+    return MakeTinyFile(first, 0x19, 0x02, e.control, e.data);
+}
+
+Bytes EliteFile(int resolution, PixelFn pixel)
+{
+    Bytes file = MakeDegasFile(resolution, kTestPalette, pixel);
+    file.resize(file.size() + 32, 0);
+    return file;
 }
 
 void LoadRepeatedly(benchmark::State& state, const char* name, const Bytes& file)
@@ -68,7 +51,8 @@ void LoadRepeatedly(benchmark::State& state, const char* name, const Bytes& file
     ResetHostWindow();
     memset(&appState, 0, sizeof appState);
     SetDefaultSettings();
-    appState.cyclingAllowed = 0;
+    // A cycle starts its (host) timer as in the program.
+    appState.cyclingAllowed = 1;
     for (auto _ : state) {
         uint8_t* copy = (uint8_t*)malloc(file.size());
         memcpy(copy, file.data(), file.size());
@@ -81,14 +65,57 @@ void LoadRepeatedly(benchmark::State& state, const char* name, const Bytes& file
 }
 
 void DegasLow(benchmark::State& state) { LoadRepeatedly(state, "x.pi1", MakeDegasFile(0, kTestPalette, Pattern)); }
-void DegasMedium(benchmark::State& state) { LoadRepeatedly(state, "x.pi2", MakeDegasFile(1, kTestPalette, Pattern)); }
-void DegasHigh(benchmark::State& state) { LoadRepeatedly(state, "x.pi3", MakeDegasFile(2, kTestPalette, Pattern)); }
-void DegasElitePacked(benchmark::State& state) { LoadRepeatedly(state, "x.pc1", PackedDegasElite()); }
+void DegasMedium(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.pi2", MakeDegasFile(1, kTestPalette, MediumPattern));
+}
+void DegasHigh(benchmark::State& state) { LoadRepeatedly(state, "x.pi3", MakeDegasFile(2, kTestPalette, HighPattern)); }
+void DegasEliteLow(benchmark::State& state) { LoadRepeatedly(state, "x.pi1", EliteFile(0, Pattern)); }
+void DegasElitePacked(benchmark::State& state) { LoadRepeatedly(state, "x.pc1", MakePackedDegasElite(0, Bands)); }
+void DegasElitePackedHigh(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.pc3", MakePackedDegasElite(2, HighPattern));
+}
+void NeoChrome(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.neo", MakeNeoFile({0, 0x80, 0x17, 0x80, 0x02}, Pattern));
+}
+void TinyLow(benchmark::State& state) { LoadRepeatedly(state, "x.tn1", TinyFile(0, 4, Bands)); }
+void TinyLowBusy(benchmark::State& state) { LoadRepeatedly(state, "x.tn1", TinyFile(3, 4, Pattern)); }
+void TinyMedium(benchmark::State& state) { LoadRepeatedly(state, "x.tn2", TinyFile(1, 2, MediumPattern)); }
+void TinyHigh(benchmark::State& state) { LoadRepeatedly(state, "x.tn3", TinyFile(2, 1, HighPattern)); }
+void SpectrumUncompressed(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.spu", MakeSpu(Bands, SpectrumColour));
+}
+void SpectrumCompressed(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.spc", MakeSpc(MakeSpu(Bands, SpectrumColour)));
+}
+void SpectrumSmooshedPlanes(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.sps", MakeSps(MakeSpu(Bands, SpectrumColour), false));
+}
+void SpectrumSmooshedColumns(benchmark::State& state)
+{
+    LoadRepeatedly(state, "x.sps", MakeSps(MakeSpu(Bands, SpectrumColour), true));
+}
 
 }  // namespace
 
 BENCHMARK(DegasLow);
 BENCHMARK(DegasMedium);
 BENCHMARK(DegasHigh);
+BENCHMARK(DegasEliteLow);
 BENCHMARK(DegasElitePacked);
+BENCHMARK(DegasElitePackedHigh);
+BENCHMARK(NeoChrome);
+BENCHMARK(TinyLow);
+BENCHMARK(TinyLowBusy);
+BENCHMARK(TinyMedium);
+BENCHMARK(TinyHigh);
+BENCHMARK(SpectrumUncompressed);
+BENCHMARK(SpectrumCompressed);
+BENCHMARK(SpectrumSmooshedPlanes);
+BENCHMARK(SpectrumSmooshedColumns);
 BENCHMARK_MAIN();

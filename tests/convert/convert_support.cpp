@@ -185,6 +185,25 @@ Bytes MakeNoisySpectrum()
     return out;
 }
 
+Bytes MakeFewColourSpectrum(int colours)
+{
+    Bytes out(51104, 0);
+    // Plane 0 and 1 of every 16-pixel group: stripes of colour numbers 0..3.
+    for (size_t group = 0; group < 32000 / 8; group++) {
+        int stripe = (int)(group % 4) % colours;
+        out[group * 8] = out[group * 8 + 1] = stripe & 1 ? 0xFF : 0;
+        out[group * 8 + 2] = out[group * 8 + 3] = stripe & 2 ? 0xFF : 0;
+    }
+    // Every palette of every line gives colour n the same ST colour word.
+    static const uint16_t kColours[4] = {0x000, 0x700, 0x070, 0x007};
+    for (size_t entry = 0; entry < 199 * 48; entry++) {
+        uint16_t word = kColours[entry % 16 < 4 ? entry % 16 : 0];
+        out[32000 + 2 * entry] = (uint8_t)(word >> 8);
+        out[32000 + 2 * entry + 1] = (uint8_t)word;
+    }
+    return out;
+}
+
 int FileExists(const std::string& path)
 {
     struct stat st;

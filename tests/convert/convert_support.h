@@ -59,6 +59,8 @@ Bytes MakeCyclingNeo(int left, int right, int8_t speed, uint8_t speedHigh = 0x80
 Bytes MakeDegasWithColours(int resolution, int colours);
 // A 51104-byte Spectrum 512 picture of noise: thousands of colours.
 Bytes MakeNoisySpectrum();
+// A 51104-byte Spectrum 512 picture of stripes in `colours` (1 to 4) colours.
+Bytes MakeFewColourSpectrum(int colours);
 
 int FileExists(const std::string& path);
 // The names in folder, sorted.

@@ -3,9 +3,12 @@
 // display image that the program's own loader builds from the same file.
 #include <sys/stat.h>
 
+#include "convert/convert_file.h"
 #include "convert/gif_writer.h"
+#include "convert/png_writer.h"
 #include "formats/colour_cycle.h"
 #include "formats/formats.h"
+#include "image/display_image.h"
 #include "image/loader.h"
 #include "image/platform_host.h"
 #include "tests/convert/convert_support.h"
@@ -43,6 +46,9 @@ TEST_F(Convert, PngPixelsEqualTheDisplayImageAtEveryScale)
         {"medboth.pi2", MakeDegasWithColours(1, 4), {"--aspect", "--zoom=2"}, 2, 4, 2, 3},
         {"high.pi3", MakeDegasWithColours(2, 2), {}, 1, 1, 1, 3},
         {"noise.spu", MakeNoisySpectrum(), {}, 1, 1, 8, 2},
+        // A Spectrum picture of few colours is a palette PNG like any other.
+        {"few2.spu", MakeFewColourSpectrum(2), {}, 1, 1, 1, 3},
+        {"few4.spu", MakeFewColourSpectrum(4), {"--zoom", "2"}, 2, 2, 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,6 +66,54 @@ TEST_F(Convert, PngPixelsEqualTheDisplayImageAtEveryScale)
         EXPECT_EQ(image.colourType, c.colourType);
         EXPECT_TRUE(image.rgb == DisplayRgbScaled(c.across, c.down));
     }
+}
+
+// A 1- or 4-bit picture at its own size is packed straight from the
+// display image's rows: the PNG is the one of its rendering, whatever the
+// width (a last byte partly filled) and whichever colours it uses.
+TEST_F(Convert, PngFromTheDisplayRowsIsThePngOfTheRendering)
+{
+    struct Case {
+        int width, height, bitCount, colours;
+    };
+    const Case cases[] = {
+        {320, 200, 4, 16}, {320, 200, 4, 5}, {13, 5, 4, 3}, {7, 3, 4, 2}, {1, 1, 4, 1},
+        {640, 400, 1, 2}, {13, 4, 1, 2}, {9, 2, 1, 1}, {3, 3, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitCount));
+        ReleaseConvertedPicture();
+        ASSERT_EQ(BeginDisplayImage(c.width, c.height, c.bitCount, c.bitCount == 4 ? 4 : 1, 0), 1);
+        for (int i = 0; i < 16; i++) {
+            // Entries 8 and up repeat 0..7: equal colours merge.
+            displayImage.palette[i].rgbRed = (uint8_t)(36 * (i % 8));
+            displayImage.palette[i].rgbGreen = (uint8_t)(252 - 36 * (i % 8));
+            displayImage.palette[i].rgbBlue = (uint8_t)(i % 8 * 7);
+        }
+        uint32_t seed = (uint32_t)(c.width * 31 + c.colours);
+        size_t rowBytes = ((size_t)c.width * c.bitCount + 31) / 32 * 4;
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                seed = seed * 1103515245 + 12345;
+                int colour = (int)(seed >> 16) % c.colours;
+                uint8_t* row = displayImage.bits + rowBytes * (size_t)y;
+                if (c.bitCount == 4) row[x / 2] |= (uint8_t)(colour << (x & 1 ? 0 : 4));
+                else row[x / 8] |= (uint8_t)(colour << (7 - x % 8));
+            }
+        std::vector<uint8_t> straight, rendered;
+        ASSERT_EQ(EncodeDisplayPng(&straight), 1);
+        Picture picture;
+        ASSERT_EQ(RenderDisplayImage(PictureScale{1, 1}, &picture), 1);
+        ASSERT_EQ(EncodePng(picture, &rendered), 1);
+        EXPECT_TRUE(straight == rendered);
+        std::string path = TempDir() + "/straight.png";
+        WriteFileBytes(path, straight);
+        PngImage image = ReadPng(path);
+        ASSERT_TRUE(image.ok);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_TRUE(image.rgb == DisplayRgbScaled(1, 1));
+    }
+    ReleaseConvertedPicture();
 }
 
 TEST_F(Convert, BmpIsTheExportByteForByteAndPpmHoldsTheShownColours)
@@ -138,6 +192,49 @@ TEST_F(Convert, GifOfAColourCyclePlaysOneLoopWithTheTickersPalettes)
         }
         EXPECT_TRUE(gif.frames[0].rgb == firstFrame);
     }
+}
+
+// Frames of a NeoChrome animation: the frame number draws over part of the
+// background, the rest of it shows through.
+static int WalkFrame(int frame, int x, int y) { return (x + y + frame) % 3 == 0 ? 0 : 1 + (frame * 5 + x) % 3; }
+
+// An animation over a background whose colours cycle: both tickers run on
+// one virtual clock, in the order their timers fall due, and the GIF holds
+// one loop of the two together.
+TEST_F(Convert, GifOfAnAnimationOverACyclingBackgroundPlaysBothTickers)
+{
+    // Three frames every 100 ms (300 ms), and a cycle of four entries every
+    // 80 ms (320 ms): together they return after 4800 ms, with a state at
+    // every multiple of 80 or 100 ms: 60 + 48 - 12 of them.
+    WriteTempFile("walk.neo", MakeCyclingNeo(4, 7, 4));
+    std::string ani = WriteTempFile("walk.ani", MakeNeoAnimationFile(MakeAniFields(16, 40, 64, 50, 3, 5), WalkFrame));
+    RunResult run = RunConvert({"-f", "gif", ani});
+    ASSERT_EQ(run.status, 0) << run.err;
+    GifImage gif = ReadGif(TempDir() + "/walk.gif");
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.loops, 1);
+    ASSERT_EQ(gif.frames.size(), 96u);
+
+    ReleaseConvertedPicture();
+    ASSERT_EQ(LoadImageFile(&ani[0]), 1);
+    ASSERT_EQ(displayImage.animationKind, ANIMATION_NEO_ANIMATION);
+    uint64_t startMs = 0;
+    int paletteChanges = 0, pixelChanges = 0;
+    for (size_t f = 0; f < gif.frames.size(); f++) {
+        if (f > 0) {
+            ASSERT_GE(FireDueHostTimers(), 1);
+            startMs += 10 * (uint64_t)gif.frames[f - 1].delayCs;
+            EXPECT_EQ(hostWindow.nowMs, startMs) << "frame " << f;
+            paletteChanges += gif.frames[f].palette != gif.frames[f - 1].palette;
+            pixelChanges += hostWindow.nowMs % 100 == 0;
+        }
+        EXPECT_TRUE(gif.frames[f].rgb == DisplayRgbScaled(1, 1)) << "frame " << f;
+    }
+    startMs += 10 * (uint64_t)gif.frames.back().delayCs;
+    EXPECT_EQ(startMs, 4800u);
+    EXPECT_GT(paletteChanges, 0) << "the background's cycle plays";
+    EXPECT_EQ(pixelChanges, 47) << "the animation's frames play";
+    ReleaseConvertedPicture();
 }
 
 TEST_F(Convert, FramesAndSecondsBoundALoop)

@@ -5,8 +5,10 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
+#include "convert/convert_file.h"
 #include "convert/jobs.h"
 #include "image/loader.h"
+#include "image/platform_host.h"
 #include "tests/convert/convert_support.h"
 
 namespace {
@@ -110,17 +112,30 @@ TEST_F(CorpusConvert, EveryCycleAndAnimationPlaysInItsGif)
     for (const ConvertJob& job : Jobs(OUTPUT_GIF, gif)) {
         std::string input = job.input;
         SCOPED_TRACE(input);
+        ReleaseConvertedPicture();  // the clock starts at 0 with the load, as in the converter
         if (!LoadImageFile(&input[0]) || !displayImage.bits) continue;
         if (displayImage.header.biBitCount == 24 && !FileExists(job.output)) continue;
         GifImage image = ReadGif(job.output);
         ASSERT_TRUE(image.ok);
         ASSERT_FALSE(image.frames.empty());
         EXPECT_TRUE(image.frames[0].rgb == DisplayRgbScaled(1, 1)) << "first frame differs from the picture at load";
-        if (displayImage.animationKind != ANIMATION_NONE) {
-            animated++;
-            EXPECT_EQ(image.loops, 1);
-            // A cycle whose entries all hold one colour shows one frame.
-            for (const GifFrame& frame : image.frames) EXPECT_GE(frame.delayCs, 1);
+        if (displayImage.animationKind == ANIMATION_NONE) continue;
+        animated++;
+        EXPECT_EQ(image.loops, 1);
+        // Each frame shows what the window shows at its start: the state
+        // of the ticker, run here on the virtual clock, whose start rounds
+        // to the frame's hundredth or the last one before it.
+        uint64_t startCs = 0;
+        std::vector<uint8_t> shown = DisplayRgbScaled(1, 1);
+        for (size_t f = 0; f < image.frames.size(); f++) {
+            uint64_t due;
+            while (NextHostTimerDue(&due) && (due + 5) / 10 <= startCs) {
+                FireDueHostTimers();
+                shown = DisplayRgbScaled(1, 1);
+            }
+            ASSERT_TRUE(image.frames[f].rgb == shown) << "frame " << f << " at " << startCs << " cs";
+            EXPECT_GE(image.frames[f].delayCs, 1) << "frame " << f;
+            startCs += (uint64_t)image.frames[f].delayCs;
         }
     }
     EXPECT_GT(animated, 0);

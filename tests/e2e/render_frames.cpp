@@ -1,11 +1,13 @@
 // render_frames: the frames the portable core shows for a file, written as
 // binary PPM pictures, so that the end-to-end tests can compare what
 // Pixmoor.exe paints with what the core renders, frame for frame.
-//   render_frames FILE PREFIX COUNT
+//   render_frames FILE PREFIX COUNT [bmp]
 // loads FILE with the program's loader (its companion files are found as
 // the program finds them), writes the picture as shown to PREFIX_000.ppm,
 // then for each further frame runs the shown animation's ticker once and
-// writes PREFIX_001.ppm and on. Exits 1 when the file is not shown.
+// writes PREFIX_001.ppm and on. With "bmp" the frames are exported as
+// PREFIX_000.bmp and on by the program's own .bmp writer instead, for
+// looking at decodes by eye. Exits 1 when the file is not shown.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +19,7 @@
 #include "image/display_image.h"
 #include "image/loader.h"
 #include "image/platform_host.h"
+#include "tools/bmp_writer.h"
 
 // The shown picture as a PPM file, each pixel through the palette (or
 // straight from the pixel for 24 bits). Returns 1 on success.
@@ -47,8 +50,9 @@ static int WritePpm(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: render_frames FILE PREFIX COUNT\n");
+    int bmp = argc == 5 && strcmp(argv[4], "bmp") == 0;
+    if (argc != 4 && !bmp) {
+        fprintf(stderr, "usage: render_frames FILE PREFIX COUNT [bmp]\n");
         return 2;
     }
     ResetHostWindow();
@@ -64,8 +68,9 @@ int main(int argc, char** argv)
     for (int frame = 0; frame < count; frame++) {
         if (frame > 0 && format && format->tick) format->tick(0);
         char name[32];
-        snprintf(name, sizeof name, "_%03d.ppm", frame);
-        if (!WritePpm(argv[2] + std::string(name))) {
+        snprintf(name, sizeof name, "_%03d.%s", frame, bmp ? "bmp" : "ppm");
+        std::string out = argv[2] + std::string(name);
+        if (!(bmp ? WriteBmpFile(out.c_str()) : WritePpm(out))) {
             fprintf(stderr, "render_frames: cannot write %s%s\n", argv[2], name);
             return 1;
         }

@@ -13,7 +13,7 @@ protected:
     }
 };
 
-TEST_F(CommandLine, SplitsAsTheDocumentedExamples)
+TEST_F(CommandLine, SplitsAtSpacesOnlyAndKeepsQuotedTextWhole)
 {
     struct Case {
         const char* text;

@@ -52,16 +52,10 @@ protected:
         return std::all_of(row, row + 960, [](uint8_t v) { return v == 0; });
     }
     Bytes Pixels() { return Bytes(displayImage.bits, displayImage.bits + 192000); }
-    // Hands bytes to a decoder entry point as the loader would, past its checks.
+    // Hands bytes to the packed decoder as the loader would, past its checks.
     void DecodeDirectly(const Bytes& file, int smooshed)
     {
-        UnloadImage();
-        displayImage.fileBuffer.data = (uint8_t*)malloc(file.size() + 1);
-        if (!file.empty()) memcpy(displayImage.fileBuffer.data, file.data(), file.size());
-        displayImage.fileBuffer.length = (uint32_t)file.size();
-        ByteReader reader = MakeReader(displayImage.fileBuffer.data, displayImage.fileBuffer.length);
-        DecodeSpectrumPacked(&reader, smooshed);
-        ReleaseFileBuffer();
+        DecodeAs(smooshed ? FORMAT_SPECTRUM_SMOOSHED : FORMAT_SPECTRUM_COMPRESSED, smooshed, file);
     }
 };
 

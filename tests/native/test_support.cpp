@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "formats/format_table.h"
 #include "image/loader.h"
 
 void CoreTest::SetUp()
@@ -50,9 +51,20 @@ int LoadBytes(const std::string& name, const Bytes& bytes)
     std::string lower = name;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    uint8_t* data = (uint8_t*)malloc(bytes.size() + 1);
+    return LoadImageData(lower.c_str(), ExactCopy(bytes), (uint32_t)bytes.size());
+}
+
+uint8_t* ExactCopy(const Bytes& bytes)
+{
+    // No spare byte after the file: a read one past its end is one ASan sees.
+    uint8_t* data = (uint8_t*)malloc(bytes.empty() ? 1 : bytes.size());
     if (!bytes.empty()) memcpy(data, bytes.data(), bytes.size());
-    return LoadImageData(lower.c_str(), data, (uint32_t)bytes.size());
+    return data;
+}
+
+void DecodeAs(FormatId format, int arg, const Bytes& bytes)
+{
+    DecodeWithFormat(&kFormats[format], arg, ExactCopy(bytes), (uint32_t)bytes.size());
 }
 
 int DisplayWidth()

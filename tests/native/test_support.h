@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"
 #include "tests/fixtures/st_files.h"
@@ -32,6 +33,12 @@ private:
 // Loads bytes as if read from a file of that name (the name is lowercased
 // as the loader does). Returns the loader's result.
 int LoadBytes(const std::string& name, const Bytes& bytes);
+
+// A heap block (malloc) holding bytes and not one byte more.
+uint8_t* ExactCopy(const Bytes& bytes);
+// Hands bytes to a format's decoder with the row argument arg as the loader
+// does once its rules have chosen, past the rules and the format's check.
+void DecodeAs(FormatId format, int arg, const Bytes& bytes);
 
 // The colour number of pixel (x, y) of a 1- or 4-bit display image.
 int DisplayPixel(int x, int y);

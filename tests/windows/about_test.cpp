@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "app/about_box.h"
 #include "app/app_state.h"
 #include "res/resource.h"
 #include "tests/windows/window_test_support.h"
@@ -52,7 +51,7 @@ RECT ControlRect(HWND dialog, HWND control)
 
 }  // namespace
 
-TEST(AboutBox, TemplateIsDialog400AsDesigned)
+TEST(AboutBox, Template400HasItsStylePlaceSizeCaptionAndFont)
 {
     HRSRC found = FindResourceA(appState.instance, MAKEINTRESOURCEA(IDD_ABOUT), (LPCSTR)RT_DIALOG);
     ASSERT_NE(found, nullptr);
@@ -97,8 +96,8 @@ TEST(AboutBox, ControlsShowTheirTextsWhereTheTemplatePutsThem)
     const Control controls[] = {
         {IDC_ABOUT_TITLE, "Static", SS_CENTER, "Pixmoor", 7, 12, 137, 9},
         {IDC_ABOUT_VERSION, "Static", SS_CENTER, "Version 0.27", 7, 23, 137, 9},
-        {IDC_ABOUT_DEDICATION, "Static", SS_CENTER, kAboutDedication, 7, 38, 137, 12},
-        {IDC_ABOUT_OWNER, "Static", SS_CENTER, kAboutOwner, 7, 53, 137, 12},
+        {IDC_ABOUT_DEDICATION, "Static", SS_CENTER, "For everyone who painted on an ST", 7, 38, 137, 12},
+        {IDC_ABOUT_OWNER, "Static", SS_CENTER, "Copyright (c) Thornvale", 7, 53, 137, 12},
         {IDC_ABOUT_OK, "Button", BS_DEFPUSHBUTTON, "OK", 55, 70, 40, 14},
         {IDC_ABOUT_ICON_RIGHT, "Static", SS_ICON, nullptr, 121, 65, 21, 20},
         {IDC_ABOUT_ICON_LEFT, "Static", SS_ICON, nullptr, 8, 65, 21, 20},
@@ -126,8 +125,6 @@ TEST(AboutBox, ControlsShowTheirTextsWhereTheTemplatePutsThem)
             EXPECT_NE(SendMessageA(control, STM_GETICON, 0, 0), 0) << "shows icon 710";
         }
     }
-    EXPECT_STRNE(kAboutDedication, "Dedication");
-    EXPECT_STRNE(kAboutOwner, "Owner");
 
     // The dedication and owner lines fit their controls on one line.
     HFONT font = (HFONT)SendMessageA(box, WM_GETFONT, 0, 0);

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string StatusText()
-{
-    char text[256] = "";
-    SendMessageA(appState.statusBar, SB_GETTEXTA, 0, (LPARAM)text);
-    return text;
-}
-
 // The colour a palette picture shows at (x, y).
 COLORREF DisplayColour(int x, int y)
 {

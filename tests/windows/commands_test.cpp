@@ -23,13 +23,6 @@ void Command(int id)
     PumpMessages();
 }
 
-std::string StatusText()
-{
-    char text[256] = "";
-    SendMessageA(appState.statusBar, SB_GETTEXTA, 0, (LPARAM)text);
-    return text;
-}
-
 long FileSize(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -278,6 +271,47 @@ TEST(ChooseFile, ConvertsCommaSeparatedFilters)
     EXPECT_EQ(last, "*.p" + std::to_string(pieces / 2 - 1));
 }
 
+// The menu help texts, by string id, as the program must show them.
+struct HelpText {
+    UINT id;
+    const char* text;
+};
+const HelpText kMenuHelpTexts[] = {
+    {210, "Open an image file"},
+    {220, "Save an image file as a BMP image"},
+    {235, "Copy the current image to the Clipboard"},
+    {300, "Quits this application"},
+    {310, "Set file associations"},
+    {320, "Test speed - display all images in a directory"},
+    {330, "Slide show - display all images in a directory"},
+    {340, "Convert all images in a directory into BMP files"},
+    {495, "Visit the homepage"},
+    {500, "About the Pixmoor"},
+    {405, "Toggle double-size image view"},
+    {406, "Correct Aspect Ratio of Medium-Res images"},
+    {4001, "File operations"},
+    {4002, "Options and settings"},
+    {4003, "Multi-file operations"},
+    {4004, "Help and information about the program"},
+};
+
+const char* MenuHelpText(UINT id)
+{
+    for (const HelpText& h : kMenuHelpTexts)
+        if (h.id == id) return h.text;
+    ADD_FAILURE() << "no help text " << id;
+    return "";
+}
+
+TEST(MenuHelp, TheStringTableHoldsEveryText)
+{
+    for (const HelpText& h : kMenuHelpTexts) {
+        char text[256] = "";
+        LoadStringA(appState.instance, h.id, text, sizeof text);
+        EXPECT_STREQ(text, h.text) << h.id;
+    }
+}
+
 TEST(MenuHelp, ShowsTheTextOfEachItemAndMenu)
 {
     HMENU menu = GetMenu(appState.mainWindow);
@@ -288,30 +322,31 @@ TEST(MenuHelp, ShowsTheTextOfEachItemAndMenu)
         const char* text;
     };
     const Case cases[] = {
-        {IDM_OPEN, MF_STRING, GetSubMenu(menu, 0), "Open an image file"},
-        {IDM_EXPORT_BMP, MF_GRAYED, GetSubMenu(menu, 0), "Save an image file as a BMP image"},
-        {IDM_COPY, MF_STRING, GetSubMenu(menu, 0), "Copy the current image to the Clipboard"},
-        {IDM_EXIT, MF_STRING, GetSubMenu(menu, 0), "Quits this application"},
-        {IDM_DOUBLE_SIZE, MF_CHECKED, GetSubMenu(menu, 1), "Toggle double-size image view"},
-        {IDM_ASPECT, MF_STRING, GetSubMenu(menu, 1), "Correct Aspect Ratio of Medium-Res images"},
-        {IDM_FILE_ASSOCIATIONS, MF_STRING, GetSubMenu(menu, 1), "Set file associations"},
-        {IDM_SPEED_TEST, MF_STRING, GetSubMenu(menu, 2), "Test speed - display all images in a directory"},
-        {IDM_SLIDESHOW, MF_STRING, GetSubMenu(menu, 2), "Slide show - display all images in a directory"},
-        {IDM_BATCH_CONVERSION, MF_STRING, GetSubMenu(menu, 2), "Convert all images in a directory into BMP files"},
-        {IDM_HOME_PAGE, MF_STRING, GetSubMenu(menu, 3), "Visit the homepage"},
-        {IDM_ABOUT, MF_STRING, GetSubMenu(menu, 3), "About the Pixmoor"},
+        {IDM_OPEN, MF_STRING, GetSubMenu(menu, 0), MenuHelpText(210)},
+        {IDM_EXPORT_BMP, MF_GRAYED, GetSubMenu(menu, 0), MenuHelpText(220)},
+        {IDM_COPY, MF_STRING, GetSubMenu(menu, 0), MenuHelpText(235)},
+        {IDM_EXIT, MF_STRING, GetSubMenu(menu, 0), MenuHelpText(300)},
+        // The two view items show the texts 405 and 406.
+        {IDM_DOUBLE_SIZE, MF_CHECKED, GetSubMenu(menu, 1), MenuHelpText(405)},
+        {IDM_ASPECT, MF_STRING, GetSubMenu(menu, 1), MenuHelpText(406)},
+        {IDM_FILE_ASSOCIATIONS, MF_STRING, GetSubMenu(menu, 1), MenuHelpText(310)},
+        {IDM_SPEED_TEST, MF_STRING, GetSubMenu(menu, 2), MenuHelpText(320)},
+        {IDM_SLIDESHOW, MF_STRING, GetSubMenu(menu, 2), MenuHelpText(330)},
+        {IDM_BATCH_CONVERSION, MF_STRING, GetSubMenu(menu, 2), MenuHelpText(340)},
+        {IDM_HOME_PAGE, MF_STRING, GetSubMenu(menu, 3), MenuHelpText(495)},
+        {IDM_ABOUT, MF_STRING, GetSubMenu(menu, 3), MenuHelpText(500)},
         // Pulled-down menus go by position.
-        {0, MF_POPUP | MF_HILITE, menu, "File operations"},
-        {1, MF_POPUP, menu, "Options and settings"},
-        {2, MF_POPUP, menu, "Multi-file operations"},
-        {3, MF_POPUP | MF_HELP, menu, "Help and information about the program"},
+        {0, MF_POPUP | MF_HILITE, menu, MenuHelpText(4001)},
+        {1, MF_POPUP, menu, MenuHelpText(4002)},
+        {2, MF_POPUP, menu, MenuHelpText(4003)},
+        {3, MF_POPUP | MF_HELP, menu, MenuHelpText(4004)},
         // Separators, the system menu and the closing of the menu clear the bar.
         {0, MF_SEPARATOR, GetSubMenu(menu, 0), ""},
         {0, MF_POPUP | MF_SYSMENU, system, ""},
         {SC_CLOSE, MF_SYSMENU, system, ""},
         {SC_MOVE, MF_SYSMENU | MF_HILITE, system, ""},
         {0, 0xFFFF, nullptr, ""},
-        {4001, MF_STRING, menu, "File operations"},  // an item id is looked up as it is
+        {4001, MF_STRING, menu, MenuHelpText(4001)},  // an item id is looked up as it is
     };
     for (const Case& c : cases) {
         SendMessageA(appState.statusBar, SB_SETTEXTA, 0, (LPARAM) "before");

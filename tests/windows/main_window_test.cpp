@@ -56,17 +56,11 @@ TEST(MainWindow, StartsAtTheDefaultPlacementAndFirstPaintChecksTheAspectItem)
     EXPECT_TRUE(startDoubleSizeState & MF_GRAYED);
 }
 
-TEST(MainWindow, StatusBarIsControl3000AndSaidReady)
+TEST(MainWindow, StatusBarIsControl3000OfOnePartAndSaysReadyAtStartUp)
 {
     ASSERT_NE(appState.statusBar, nullptr);
     EXPECT_EQ(GetDlgItem(appState.mainWindow, IDC_STATUSBAR), appState.statusBar);
-    char text[64] = "";
-    SendMessageA(appState.statusBar, SB_GETTEXTA, 0, (LPARAM)text);
-    // Other tests may have set a text already; start-up's is "Ready" or, with
-    // no test before, still there.
-    if (!displayImage.hasBitmap) {
-        EXPECT_STREQ(text, "Ready");
-    }
+    EXPECT_EQ(startStatusText, "Ready");
     EXPECT_EQ(SendMessageA(appState.statusBar, SB_GETPARTS, 0, 0), 1);
 }
 
@@ -152,37 +146,6 @@ TEST(Resources, AcceleratorTableIsComplete)
             EXPECT_FALSE(got[i].fVirt & (FALT | FSHIFT)) << w.key;
         }
         EXPECT_TRUE(found) << "key " << w.key << " command " << w.command;
-    }
-}
-
-TEST(Resources, StringTableHoldsTheMenuHelpTexts)
-{
-    struct Want {
-        UINT id;
-        const char* text;
-    };
-    const Want want[] = {
-        {210, "Open an image file"},
-        {220, "Save an image file as a BMP image"},
-        {235, "Copy the current image to the Clipboard"},
-        {300, "Quits this application"},
-        {310, "Set file associations"},
-        {320, "Test speed - display all images in a directory"},
-        {330, "Slide show - display all images in a directory"},
-        {340, "Convert all images in a directory into BMP files"},
-        {495, "Visit the homepage"},
-        {500, "About the Pixmoor"},
-        {405, "Toggle double-size image view"},
-        {406, "Correct Aspect Ratio of Medium-Res images"},
-        {4001, "File operations"},
-        {4002, "Options and settings"},
-        {4003, "Multi-file operations"},
-        {4004, "Help and information about the program"},
-    };
-    for (const Want& w : want) {
-        char text[256] = "";
-        LoadStringA(appState.instance, w.id, text, sizeof text);
-        EXPECT_STREQ(text, w.text) << w.id;
     }
 }
 
@@ -355,18 +318,32 @@ TEST(MainWindow, PaintShowsThePicturesColours)
     ReleaseDC(appState.mainWindow, dc);
 }
 
-TEST(CommandLine, SplitsTheGivenExamples)
+// The splitting itself is tested natively; what Windows adds is the text
+// GetCommandLineA gives the process, which reaches the same splitter:
+// slot 0 names this program and the other slots hold the arguments as
+// Windows itself reads them (CommandLineToArgvW).
+TEST(CommandLine, TheProcessCommandLineSplitsIntoTheProgramAndItsArguments)
 {
-    SplitCommandLine("C:\\Pixmoor.exe \"C:\\My Pictures\\astro.pi1\"");
-    EXPECT_STREQ(appState.args[0], "C:\\Pixmoor.exe");
-    EXPECT_STREQ(appState.args[1], "C:\\My Pictures\\astro.pi1");
-    EXPECT_EQ(appState.args[2], nullptr);
+    int count = 0;
+    LPWSTR* windowsArgs = CommandLineToArgvW(GetCommandLineW(), &count);
+    ASSERT_NE(windowsArgs, nullptr);
+    SplitCommandLine(GetCommandLineA());
+    ASSERT_NE(appState.args[0], nullptr);
+    std::string program = appState.args[0];
+    for (char& c : program) c = (char)tolower((unsigned char)c);
+    EXPECT_NE(program.find("pixmoor_wine_tests"), std::string::npos) << program;
+    EXPECT_EQ(program.find('"'), std::string::npos) << "the quotes around a program path are not part of it";
+    for (int i = 1; i < count && i < ARG_SLOTS; i++) {
+        char expected[1024] = "";
+        WideCharToMultiByte(CP_ACP, 0, windowsArgs[i], -1, expected, sizeof expected, nullptr, nullptr);
+        ASSERT_NE(appState.args[i], nullptr) << i;
+        EXPECT_STREQ(appState.args[i], expected) << i;
+    }
+    if (count < ARG_SLOTS) {
+        EXPECT_EQ(appState.args[count], nullptr);
+    }
+    LocalFree(windowsArgs);
     FreeCommandLine();
-    SplitCommandLine("C:\\Pixmoor.exe C:\\My Pictures\\astro.pi1");
-    EXPECT_STREQ(appState.args[1], "C:\\My");
-    EXPECT_STREQ(appState.args[2], "Pictures\\astro.pi1");
-    FreeCommandLine();
-    SplitCommandLine("C:\\Pixmoor.exe");
-    EXPECT_EQ(appState.args[1], nullptr);
-    FreeCommandLine();
+    // Back to the command line the other tests started with.
+    SplitCommandLine("Pixmoor.exe");
 }

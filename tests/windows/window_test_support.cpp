@@ -1,5 +1,6 @@
 #include "tests/windows/window_test_support.h"
 
+#include <commctrl.h>
 #include <stdio.h>
 
 #include "app/app_state.h"
@@ -12,6 +13,7 @@
 
 static HACCEL testAccelerators;
 UINT startAspectState, startDoubleSizeState;
+std::string startStatusText;
 RECT startOuter;
 int startFirstPaintDone;
 static std::string tempRoot;
@@ -66,6 +68,13 @@ int StatusBarHeight()
     RECT r;
     GetWindowRect(appState.statusBar, &r);
     return r.bottom - r.top;
+}
+
+std::string StatusText()
+{
+    char text[256] = "";
+    SendMessageA(appState.statusBar, SB_GETTEXTA, 0, (LPARAM)text);
+    return text;
 }
 
 UINT MenuState(int commandId)
@@ -130,6 +139,7 @@ static int StartApplication()
     PumpMessages();
     startAspectState = MenuState(IDM_ASPECT);
     startDoubleSizeState = MenuState(IDM_DOUBLE_SIZE);
+    startStatusText = StatusText();
     GetWindowRect(appState.mainWindow, &startOuter);
     startFirstPaintDone = appState.firstPaintDone;
     if (!testAccelerators) fprintf(stderr, "no accelerator table\n");

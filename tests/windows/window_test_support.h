@@ -30,9 +30,12 @@ int PressAccelerator(UINT virtualKey, int control);
 // Back to zoom 1, aspect correction on, both check marks as they start.
 void ResetView();
 
-// The menu states and window rectangle right after start-up and the first
-// paint, before any test ran.
+// The status bar's text as it stands now.
+std::string StatusText();
+// The menu states, status text and window rectangle right after start-up
+// and the first paint, before any test ran.
 extern UINT startAspectState, startDoubleSizeState;
+extern std::string startStatusText;
 extern RECT startOuter;
 extern int startFirstPaintDone;
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Benchmarks pixmoor-convert (optimised, no sanitizers) against netpbm's
+# converters on the files of ../shared/corpus repeated to at least 1,000:
+# time per file on one core, scaling with -j, and PNG sizes picture by
+# picture. A benchmark, not a test: it judges nothing and always runs whole.
+#   scripts/bench_convert.sh [--copies-at-least N] [--jobs 1,2,4,...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+build=$root/build/bench
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXMOOR_BENCH=ON >/dev/null
+cmake --build "$build" --target pixmoor-convert >/dev/null
+corpus=$root/../shared/corpus
+[ -d "$corpus" ] || { echo "bench_convert: no corpus at $corpus"; exit 1; }
+exec python3 "$root/tests/bench/convert_bench.py" "$build/pixmoor-convert" "$corpus" "$@"

@@ -1,0 +1,147 @@
+// Every format's decoder on every cut of a valid file built here: handed
+// past the loader's rules and the format's own check, each cut stays inside
+// its block (the block has no spare byte, so ASan sees a read one past the
+// end), shows nothing or a whole picture of the file's geometry, and
+// releases the file. Where a decoder reads its data front to back, a longer
+// cut never shows less of the picture than a shorter one.
+#include <ctype.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/format_table.h"
+#include "image/byte_reader.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+int Bands(int x, int y) { return y >= 80 && y < 100 ? (x * 7 + y * 3) % 16 : (y / 10 + x / 64) % 16; }
+int MediumBands(int x, int y) { return Bands(x, y) & 3; }
+int HighBands(int x, int y) { return Bands(x / 2, y / 2) & 1; }
+
+uint16_t Colour(int line, int entry)
+{
+    int c = entry % 16;
+    if (c == 0 || c == 15) return 0;  // black in every packed file
+    return (uint16_t)(((line + c) % 8) << 8 | (entry % 8) << 4 | (line % 8));
+}
+
+Bytes Tiny(uint8_t first, int planes, PixelFn pixel)
+{
+    TinyEncoding e = EncodeTiny(MakeStScreen(planes, pixel));
+    return MakeTinyFile(first, 0x19, 0x02, e.control, e.data);
+}
+
+Bytes EliteUncompressed()
+{
+    Bytes file = MakeDegasFile(1, kTestPalette, MediumBands);
+    for (int i = 0; i < 32; i++) file.push_back((uint8_t)(0x40 + i));
+    return file;
+}
+
+struct Case {
+    const char* name;
+    FormatId format;
+    int arg;
+    std::function<Bytes()> make;
+    size_t shownFrom;   // the shortest cut that shows; 0: every cut shows
+    size_t sizedFrom;   // from this cut on a shown picture has the file's geometry
+    bool frontToBack;   // a longer cut shows at least the rows a shorter one does
+    PixelFn pixel;      // the drawn picture the whole file shows (null: 24 bits)
+    size_t step;        // lengths tried past the first and before the last 512
+};
+
+const Case kCases[] = {
+    {"Degas low", FORMAT_DEGAS, 0, [] { return MakeDegasFile(0, kTestPalette, Bands); }, 32034, 0, false, Bands, 1},
+    {"Degas medium", FORMAT_DEGAS, 0, [] { return MakeDegasFile(1, kTestPalette, MediumBands); }, 32034, 0, false,
+     MediumBands, 1},
+    {"Degas high", FORMAT_DEGAS, 0, [] { return MakeDegasFile(2, kTestPalette, HighBands); }, 32034, 0, false,
+     HighBands, 1},
+    {"Degas Elite", FORMAT_DEGAS_ELITE, 0, EliteUncompressed, 32034, 0, false, MediumBands, 1},
+    {"Degas Elite packed low", FORMAT_DEGAS_ELITE_PACKED, 1, [] { return MakePackedDegasElite(0, Bands); }, 0, 2, true,
+     Bands, 7},
+    {"Degas Elite packed medium", FORMAT_DEGAS_ELITE_PACKED, 1, [] { return MakePackedDegasElite(1, MediumBands); },
+     0, 2, true, MediumBands, 7},
+    {"Degas Elite packed high", FORMAT_DEGAS_ELITE_PACKED, 1, [] { return MakePackedDegasElite(2, HighBands); }, 0, 2,
+     true, HighBands, 7},
+    {"NeoChrome", FORMAT_NEOCHROME, 0, [] { return MakeNeoFile({2, 0x80, 0x17, 0x80, 0x02}, Bands); }, 32128, 0, false,
+     Bands, 1},
+    {"Tiny low", FORMAT_TINY, 0, [] { return Tiny(0, 4, Bands); }, 0, 1, true, Bands, 3},
+    {"Tiny medium, rotating", FORMAT_TINY, 0, [] { return Tiny(4, 2, MediumBands); }, 0, 1, true, MediumBands, 3},
+    {"Tiny high", FORMAT_TINY, 0, [] { return Tiny(2, 1, HighBands); }, 0, 1, true, HighBands, 3},
+    {"Spectrum 512", FORMAT_SPECTRUM_UNCOMPRESSED, 0, [] { return MakeSpu(Bands, Colour); }, 0, 0, true, nullptr, 37},
+    {"Spectrum 512 compressed", FORMAT_SPECTRUM_COMPRESSED, 0, [] { return MakeSpc(MakeSpu(Bands, Colour)); }, 0, 0,
+     true, nullptr, 11},
+    // The last colour byte names the screen order, so a cut one may read
+    // another order: no front-to-back check.
+    {"Spectrum 512 smooshed", FORMAT_SPECTRUM_SMOOSHED, 1, [] { return MakeSps(MakeSpu(Bands, Colour), true); }, 0, 0,
+     false, nullptr, 11},
+};
+
+// The cuts tried: every length near either end, and every step-th between.
+std::vector<size_t> Cuts(size_t size, size_t step)
+{
+    std::vector<size_t> cuts;
+    for (size_t length = 0; length < size; length += (length < 512 || length + 512 >= size) ? 1 : step)
+        cuts.push_back(length);
+    return cuts;
+}
+
+// Rows of the display image equal to the same rows of reference.
+int RowsLike(const Bytes& reference)
+{
+    size_t rowBytes = DisplayImageSize() / DisplayHeight();
+    int rows = 0;
+    for (int y = 0; y < DisplayHeight(); y++)
+        rows += memcmp(displayImage.bits + rowBytes * y, reference.data() + rowBytes * y, rowBytes) == 0;
+    return rows;
+}
+
+}  // namespace
+
+class Truncation : public CoreTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(Truncation, EveryCutStaysInsideAndShowsNothingOrAWholePicture)
+{
+    {
+        const Case& c = kCases[GetParam()];
+        const Bytes file = c.make();
+        DecodeAs(c.format, c.arg, file);
+        ASSERT_NE(displayImage.bits, nullptr) << "the whole file shows";
+        const BITMAPINFOHEADER whole = displayImage.header;
+        if (c.pixel) {
+            EXPECT_EQ(PixelsDifferingFrom(c.pixel, DisplayWidth(), DisplayHeight()), 0);
+        }
+        const Bytes reference(displayImage.bits, displayImage.bits + DisplayImageSize());
+
+        int rowsBefore = 0;
+        for (size_t length : Cuts(file.size(), c.step)) {
+            DecodeAs(c.format, c.arg, Bytes(file.begin(), file.begin() + length));
+            ASSERT_EQ(displayImage.fileBuffer.data, nullptr) << length;
+            if (length < c.shownFrom) {
+                ASSERT_EQ(displayImage.bits, nullptr) << "a cut of " << length << " bytes shows nothing";
+                continue;
+            }
+            ASSERT_NE(displayImage.bits, nullptr) << length;
+            ASSERT_EQ(hostWindow.dibCount, 1) << length;
+            if (length < c.sizedFrom) continue;
+            ASSERT_EQ(displayImage.header.biWidth, whole.biWidth) << length;
+            ASSERT_EQ(displayImage.header.biHeight, whole.biHeight) << length;
+            ASSERT_EQ(displayImage.header.biBitCount, whole.biBitCount) << length;
+            if (!c.frontToBack) continue;
+            int rows = RowsLike(reference);
+            ASSERT_GE(rows, rowsBefore) << "a cut of " << length << " bytes shows less than a shorter one";
+            rowsBefore = rows;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Truncation, ::testing::Range((size_t)0, sizeof kCases / sizeof kCases[0]),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name;
+                             for (const char* p = kCases[info.param].name; *p; p++)
+                                 if (isalnum((unsigned char)*p)) name += *p;
+                             return name;
+                         });
