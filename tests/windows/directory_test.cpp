@@ -406,7 +406,7 @@ TEST(BatchConversion, WritesEachPictureBesideItUnderItsBaseName)
     std::string folder = MakeDirectory("batch", {
         File(".pi1", picA), File("a.bmp", kText), File("a.neo", CyclingNeoFile()), File("a.pi1", picB),
         File("MIXED.PI1", picC), File("notes.txt", kText), File("p.tny.pi1.a", picD), File("spectrum.spu", {}),
-        File("z.pi3", HighPicture()),
+        File("x.pi3.pc1.a", HighPicture()), File("z.pi3", HighPicture()),
     });
     // Reference exports of each picture, made before the run.
     std::string reference = MakeDirectory("reference", {
@@ -421,6 +421,7 @@ TEST(BatchConversion, WritesEachPictureBesideItUnderItsBaseName)
         {"a.bmp", reference + "\\b.pi1"},       // a.neo, then a.pi1 listed later: the later one wins
         {"MIXED.bmp", reference + "\\c.pi1"},   // the listed case is kept
         {"p.tny.pi1.bmp", reference + "\\d.pi1"},
+        {"x.pi3.pc1.bmp", reference + "\\z.pi3"},  // by its name and size a packed Degas Elite file
         {"z.bmp", reference + "\\z.pi3"},
     };
     std::vector<Bytes> expected;
@@ -428,10 +429,12 @@ TEST(BatchConversion, WritesEachPictureBesideItUnderItsBaseName)
 
     std::vector<std::string> titles = CommandChoosing(IDM_BATCH_CONVERSION, folder + "\\notes.txt");
     EXPECT_EQ(titles, std::vector<std::string>{"Choose A Directory"});
-    // .pi1, a.neo, a.pi1, MIXED.PI1, p.tny.pi1.a, z.pi3. The a.bmp written
-    // over the text file, and p.tny.pi1.bmp (a Tiny file by its name) are
-    // never taken for pictures.
-    EXPECT_EQ(StatusText(), "Converted 6 files.");
+    // .pi1, a.neo, a.pi1, MIXED.PI1, p.tny.pi1.a, x.pi3.pc1.a, z.pi3. The
+    // a.bmp written over the text file, p.tny.pi1.bmp (a Tiny file by its
+    // name) and x.pi3.pc1.bmp, listed after its picture and by its name,
+    // size and first word a packed Degas Elite picture the loader would
+    // show, are never taken for pictures.
+    EXPECT_EQ(StatusText(), "Converted 7 files.");
     EXPECT_EQ(appState.cyclingAllowed, 1);
     for (size_t i = 0; i < sizeof wants / sizeof wants[0]; i++) {
         Bytes written = ReadFileBytes(folder + "\\" + wants[i].bmp);
@@ -440,7 +443,13 @@ TEST(BatchConversion, WritesEachPictureBesideItUnderItsBaseName)
     }
     EXPECT_EQ(Listing(folder), (std::vector<std::string>{".\\", "..\\", ".pi1", ".pi1.bmp", "a.bmp", "a.neo", "a.pi1",
                                                          "MIXED.bmp", "MIXED.PI1", "notes.txt", "p.tny.pi1.a",
-                                                         "p.tny.pi1.bmp", "spectrum.spu", "z.bmp", "z.pi3"}));
+                                                         "p.tny.pi1.bmp", "spectrum.spu", "x.pi3.pc1.a", "x.pi3.pc1.bmp",
+                                                         "z.bmp", "z.pi3"}));
+    // The loader does take that .bmp for a picture: only the run's own
+    // record keeps it from being converted again where the search lists
+    // files made after it began (Windows does for names ahead of it; Wine
+    // lists the directory as it was when the search started).
+    EXPECT_EQ(OpenPicture(folder + "\\x.pi3.pc1.bmp"), 1);
 }
 
 TEST(BatchConversion, CountsAndReportsWhatCouldNotBeWritten)
