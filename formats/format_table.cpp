@@ -3,6 +3,7 @@
 #include "formats/format_table.h"
 
 #include "formats/art_director.h"
+#include "formats/cyber_sequence.h"
 #include "formats/formats.h"
 #include "formats/neo_animation.h"
 #include "formats/paletteless.h"
@@ -31,7 +32,8 @@ constexpr FormatRow kFormats[FORMAT_COUNT] = {
      TickSpriteBank, 1},
     {"NeoChrome animation", ANIMATION_NEO_ANIMATION, IDT_NEO_ANIMATION, DecodeNeoAnimation, NeoAnimationFits,
      TickNeoAnimation, 0},
-    {"Cyber Paint sequence", ANIMATION_CYBER_SEQUENCE, IDT_CYBER_SEQUENCE, nullptr, nullptr, nullptr, 0},
+    {"Cyber Paint sequence", ANIMATION_CYBER_SEQUENCE, IDT_CYBER_SEQUENCE, DecodeCyberSequence, CyberSequenceFits,
+     TickCyberSequence, 0},
 };
 
 // Every animation kind has exactly one row, and its timer is the kind's own

@@ -50,6 +50,7 @@ perl -e '
 [ "$(stat -c %s "$ani")" = $((22 + 4 * 32 * 40)) ] || e2e_fail "the animation is $(stat -c %s "$ani") bytes"
 
 # The frames as the core renders them for this pair.
+mkdir -p "$E2E_TMP/expected"
 if ! "$PIXMOOR_RENDER_FRAMES" "$ani" "$E2E_TMP/expected" 4; then
     e2e_fail "render_frames could not render $ani"
     e2e_finish
@@ -63,7 +64,7 @@ shoot() {
 # Prints the number of the expected frame the crop equals, or nothing.
 which_frame() {
     for f in 0 1 2 3; do
-        [ "$(compare -metric AE "$1" "$E2E_TMP/expected_00$f.ppm" null: 2>&1 | cut -d' ' -f1)" = 0 ] && {
+        [ "$(compare -metric AE "$1" "$E2E_TMP/expected/frame_00$f.ppm" null: 2>&1 | cut -d' ' -f1)" = 0 ] && {
             echo "$f"
             return
         }
