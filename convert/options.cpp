@@ -29,7 +29,7 @@ const char* ConvertUsage()
            "      --zoom 1|2          scale by 2 both ways with 2 (not for bmp)\n"
            "      --aspect            show medium resolution at double height (not for bmp)\n"
            "      --frames N          at most N frames of an animation that does not repeat sooner\n"
-           "      --seconds S         at most S seconds of it (default 3000 frames, 60 seconds)\n"
+           "      --seconds S         at most S seconds of it (default 3000 frames, 600 seconds)\n"
            "  -j, --jobs N            N worker processes (default: one per core)\n"
            "      --info              print one JSON line per file, write nothing\n"
            "      --progress, --no-progress  progress bar on stderr (default: when a terminal)\n"

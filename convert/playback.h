@@ -14,7 +14,7 @@ struct PlaybackLimits {
 
 enum {
     PLAYBACK_DEFAULT_FRAMES = 3000,
-    PLAYBACK_DEFAULT_MS = 60000,
+    PLAYBACK_DEFAULT_MS = 600000,  // ten minutes: real sequences run past a minute
 };
 
 enum PlaybackEnd {

@@ -1,7 +1,7 @@
 // The PNG writer. A palette picture is reduced to the colours it shows: a
 // 16-colour ST picture that uses four of them is written at 2 bits per
 // pixel. An RGB picture (Spectrum 512) that shows at most 256 colours is a
-// palette PNG as well, the same pixels in a third of the bytes or less;
+// palette PNG as well, the same pixels in a third to a half fewer bytes;
 // one of more colours is 8-bit RGB. Palette rows use the filter "none",
 // which suits palette pixels best; RGB rows let libpng choose a filter per
 // row. zlib runs at its default level 6: level 9 saves about 1% on ST
