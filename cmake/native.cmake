@@ -35,7 +35,7 @@ add_executable(make_icon res/make_icon.cpp)
 # sanitizers, see scripts/bench.sh.
 if(PIXMOOR_BENCH)
     find_package(benchmark REQUIRED)
-    add_library(pixmoor_bench_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp tests/fixtures/st_files.cpp)
+    add_library(pixmoor_bench_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp ${PIXMOOR_TEST_FIXTURES})
     add_executable(pixmoor_bench tests/bench/decode_bench.cpp)
     target_link_libraries(pixmoor_bench pixmoor_bench_core benchmark::benchmark)
     # Instruction counts of one load under callgrind, see scripts/instructions.sh.
@@ -55,11 +55,16 @@ if(PIXMOOR_FUZZ)
     return()
 endif()
 
+# The frames the core renders for a file, for the end-to-end tests and for
+# looking at decodes by eye.
+add_executable(render_frames tests/e2e/render_frames.cpp)
+target_link_libraries(render_frames pixmoor_core)
+
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB PIXMOOR_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
-add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS} tests/fixtures/st_files.cpp)
+add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS} ${PIXMOOR_TEST_FIXTURES})
 target_link_libraries(pixmoor_native_tests pixmoor_core GTest::gtest_main)
 target_compile_definitions(pixmoor_native_tests PRIVATE
     PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"

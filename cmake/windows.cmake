@@ -4,6 +4,7 @@
 enable_testing()
 set(PIXMOOR_HOME_PAGE "https://pixmoor.example.org/" CACHE STRING "Address opened by Help > Home Page")
 set(PIXMOOR_SAMPLES_BUILD_DIR "" CACHE PATH "Samples and expected pictures written by the native make_samples")
+set(PIXMOOR_NATIVE_BUILD_DIR "" CACHE PATH "The native build, whose render_frames writes the frames the core shows")
 
 # Static runtime: the .exe needs no MinGW DLL beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -42,13 +43,13 @@ file(GLOB PIXMOOR_WINE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows
 # a test program of their own, which runs beside the others.
 set(PIXMOOR_WINE_DIRECTORY_TESTS ${CMAKE_SOURCE_DIR}/tests/windows/directory_test.cpp)
 list(REMOVE_ITEM PIXMOOR_WINE_TESTS ${PIXMOOR_WINE_DIRECTORY_TESTS})
-add_executable(pixmoor_wine_tests ${PIXMOOR_WINE_TESTS} tests/fixtures/st_files.cpp res/pixmoor.rc)
+add_executable(pixmoor_wine_tests ${PIXMOOR_WINE_TESTS} ${PIXMOOR_TEST_FIXTURES} res/pixmoor.rc)
 target_link_libraries(pixmoor_wine_tests pixmoor_app GTest::gtest)
 target_compile_definitions(pixmoor_wine_tests PRIVATE PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
 add_test(NAME wine_in_process COMMAND pixmoor_wine_tests)
 set_tests_properties(wine_in_process PROPERTIES LABELS wine TIMEOUT 300)
 add_executable(pixmoor_wine_directory_tests ${PIXMOOR_WINE_DIRECTORY_TESTS} tests/windows/window_test_support.cpp
-               tests/fixtures/st_files.cpp res/pixmoor.rc)
+               ${PIXMOOR_TEST_FIXTURES} res/pixmoor.rc)
 target_link_libraries(pixmoor_wine_directory_tests pixmoor_app GTest::gtest)
 add_test(NAME wine_directory_functions COMMAND pixmoor_wine_directory_tests)
 set_tests_properties(wine_directory_functions PROPERTIES LABELS wine TIMEOUT 300)
@@ -76,5 +77,5 @@ foreach(script ${PIXMOOR_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME e2e_${name} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" bash ${script})
     set_tests_properties(e2e_${name} PROPERTIES LABELS e2e TIMEOUT 180
-        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh")
+        ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_RENDER_FRAMES=${PIXMOOR_NATIVE_BUILD_DIR}/render_frames;PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh;PIXMOOR_NATIVE_BUILD=${PIXMOOR_NATIVE_BUILD_DIR};PIXMOOR_CORPUS=${PIXMOOR_CORPUS_DIR}")
 endforeach()

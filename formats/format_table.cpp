@@ -2,8 +2,13 @@
 // and their timer ids.
 #include "formats/format_table.h"
 
+#include "formats/art_director.h"
+#include "formats/cyber_sequence.h"
 #include "formats/formats.h"
+#include "formats/neo_animation.h"
+#include "formats/paletteless.h"
 #include "formats/spectrum.h"
+#include "formats/sprite_bank.h"
 #include "image/degas.h"
 #include "res/resource.h"
 
@@ -19,13 +24,16 @@ constexpr FormatRow kFormats[FORMAT_COUNT] = {
     {"Spectrum 512", ANIMATION_NONE, 0, DecodeSpectrumUncompressed, nullptr, nullptr, 0},
     {"Spectrum 512 (compressed)", ANIMATION_NONE, 0, DecodeSpectrumPacked, SpectrumCompressedFits, nullptr, 0},
     {"Spectrum 512 (smooshed)", ANIMATION_NONE, 0, DecodeSpectrumPacked, SpectrumSmooshedFits, nullptr, 0},
-    {"Art Director", ANIMATION_ART_CYCLE, IDT_ART_CYCLE, nullptr, nullptr, nullptr, 0},
-    {"Doodle", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0},
-    {"C.O.L.R. mural", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0},
-    {"MacPaint", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0},
-    {"Animaster sprite bank", ANIMATION_SPRITE_BANK, IDT_SPRITE_BANK, nullptr, nullptr, nullptr, 1},
-    {"NeoChrome animation", ANIMATION_NEO_ANIMATION, IDT_NEO_ANIMATION, nullptr, nullptr, nullptr, 0},
-    {"Cyber Paint sequence", ANIMATION_CYBER_SEQUENCE, IDT_CYBER_SEQUENCE, nullptr, nullptr, nullptr, 0},
+    {"Art Director", ANIMATION_ART_CYCLE, IDT_ART_CYCLE, DecodeArtDirector, nullptr, TickArtPalette, 0},
+    {"Doodle", ANIMATION_NONE, 0, DecodeDoodle, nullptr, nullptr, 0},
+    {"C.O.L.R. mural", ANIMATION_NONE, 0, DecodeMural, nullptr, nullptr, 0},
+    {"MacPaint", ANIMATION_NONE, 0, DecodeMacPaint, MacPaintHeaderFits, nullptr, 0},
+    {"Animaster sprite bank", ANIMATION_SPRITE_BANK, IDT_SPRITE_BANK, DecodeSpriteBank, SpriteBankFits,
+     TickSpriteBank, 1},
+    {"NeoChrome animation", ANIMATION_NEO_ANIMATION, IDT_NEO_ANIMATION, DecodeNeoAnimation, NeoAnimationFits,
+     TickNeoAnimation, 0},
+    {"Cyber Paint sequence", ANIMATION_CYBER_SEQUENCE, IDT_CYBER_SEQUENCE, DecodeCyberSequence, CyberSequenceFits,
+     TickCyberSequence, 0},
 };
 
 // Every animation kind has exactly one row, and its timer is the kind's own

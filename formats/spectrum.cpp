@@ -23,6 +23,7 @@ enum {
     SPECTRUM_GROUPS = 20,        // 16-pixel groups per line
     SPECTRUM_PLANE_WORDS = 3980, // one plane of lines 1-199
     SPECTRUM_COLOURS_PER_PALETTE = 16,
+    SPECTRUM_PIXEL_LINE_BYTES = 160,  // a line of 4-bit pixels
 };
 
 // A region of the file by 64-bit offset and length, cut to what it holds.
@@ -215,36 +216,29 @@ int UnpackSpectrumSmooshed(const ByteReader& file, uint8_t* layout)
     return whole && !colours.overrun;
 }
 
-// The entry of a line's 48 that colour number colour uses at column x.
-// Palette 1 takes over at x1 and palette 2 at x1 + 160; the switch points of
-// the even colours lie 6 pixels after those of the odd ones.
-static constexpr uint8_t SpectrumEntry(int colour, int x)
+// The entry of a line's 48 colours that colour number colour (0-15) takes
+// at column x: palette 1 takes over at x1 and palette 2 at x1 + 160, the
+// switch points of the even colours lying 6 pixels after those of the odd.
+static constexpr int SpectrumEntry(int colour, int x)
 {
     int x1 = (colour & 1) ? 10 * colour - 5 : 10 * colour + 1;
-    int entry = colour;
-    if (x >= x1 + 160) {
-        entry += 32;
-    } else if (x >= x1) {
-        entry += 16;
-    }
-    return (uint8_t)entry;
+    return x >= x1 + 160 ? colour + 32 : x >= x1 ? colour + 16 : colour;
 }
 
-// SpectrumEntry for every colour number and column, worked out once by the
-// compiler, so that drawing a pixel is one look-up.
-struct SpectrumEntryTable {
-    uint8_t entry[SPECTRUM_COLOURS_PER_PALETTE][SPECTRUM_WIDTH];
+// SpectrumEntry for every column and colour number, for the render.
+struct SpectrumEntries {
+    uint8_t at[SPECTRUM_WIDTH][SPECTRUM_COLOURS_PER_PALETTE];
 };
 
-static constexpr SpectrumEntryTable MakeSpectrumEntryTable()
+static constexpr SpectrumEntries MakeSpectrumEntries()
 {
-    SpectrumEntryTable table = {};
-    for (int colour = 0; colour < SPECTRUM_COLOURS_PER_PALETTE; colour++)
-        for (int x = 0; x < SPECTRUM_WIDTH; x++) table.entry[colour][x] = SpectrumEntry(colour, x);
+    SpectrumEntries table = {};
+    for (int x = 0; x < SPECTRUM_WIDTH; x++)
+        for (int c = 0; c < SPECTRUM_COLOURS_PER_PALETTE; c++) table.at[x][c] = (uint8_t)SpectrumEntry(c, x);
     return table;
 }
 
-static constexpr SpectrumEntryTable kSpectrumEntries = MakeSpectrumEntryTable();
+static constexpr SpectrumEntries kSpectrumEntries = MakeSpectrumEntries();
 
 static void PutColour(uint8_t* destination, const SpectrumColour& c)
 {
@@ -255,8 +249,8 @@ static void PutColour(uint8_t* destination, const SpectrumColour& c)
 
 void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
 {
-    if (row < 0 || row >= SPECTRUM_LINES || x < 0 || x >= SPECTRUM_WIDTH) return;
-    PutColour(destination, SpectrumColourTable[row][kSpectrumEntries.entry[colour & 15][x]]);
+    if (row < 0 || row >= SPECTRUM_LINES) return;
+    PutColour(destination, SpectrumColourTable[row][SpectrumEntry(colour & 15, x)]);
 }
 
 static uint8_t GunLevel(unsigned gun)
@@ -264,48 +258,47 @@ static uint8_t GunLevel(unsigned gun)
     return (uint8_t)((gun & 7) * 36);
 }
 
-// Each line is read whole, its 160 screen bytes and its 96 bytes of palette
-// set, so the pixels are drawn from memory of our own; what the reader
-// lacks reads as 0 and draws black. Only the whole rows that fit in room
-// bytes are drawn; every line's colours are set all the same.
+// Draws one line of 4-bit pixels (160 bytes, left pixel in the high nibble)
+// through the palette set colours into a 960-byte row.
+static void DrawSpectrumLine(uint8_t* out, const uint8_t* pixels, const SpectrumColour* colours)
+{
+    for (int x = 0; x < SPECTRUM_WIDTH; x += 2, out += 6) {
+        unsigned pair = pixels[x / 2];
+        PutColour(out, colours[kSpectrumEntries.at[x][pair >> 4]]);
+        PutColour(out + 3, colours[kSpectrumEntries.at[x + 1][pair & 15]]);
+    }
+}
+
 void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
 {
-    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
     ByteReader sets = SubReader(screen, SPECTRUM_SCREEN_BYTES, SPECTRUM_LINES * SPECTRUM_SET_BYTES);
+    for (int row = 0; row < SPECTRUM_LINES; row++)
+        for (int e = 0; e < SPECTRUM_SET_COLOURS; e++) {
+            uint16_t word = Get16BE(&sets);
+            SpectrumColour& c = SpectrumColourTable[row][e];
+            c.red = GunLevel(word >> 8);
+            c.green = GunLevel(word >> 4);
+            c.blue = GunLevel(word);
+            c.spare = 0;
+        }
+
     size_t rows = room / SPECTRUM_ROW_BYTES;
     if (rows > SPECTRUM_HEIGHT) rows = SPECTRUM_HEIGHT;
-    if (rows > 0) memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
-    for (int row = 0; row < SPECTRUM_LINES; row++) {
-        uint8_t line[ST_LINE_BYTES];
-        uint8_t set[SPECTRUM_SET_BYTES];
-        CopyBytes(&lines, line, sizeof line);
-        CopyBytes(&sets, set, sizeof set);
-
-        SpectrumColour* colours = SpectrumColourTable[row];
-        for (int e = 0; e < SPECTRUM_SET_COLOURS; e++) {
-            unsigned word = (unsigned)set[2 * e] << 8 | set[2 * e + 1];
-            colours[e].red = GunLevel(word >> 8);
-            colours[e].green = GunLevel(word >> 4);
-            colours[e].blue = GunLevel(word);
-            colours[e].spare = 0;
-        }
-        if ((size_t)row + 1 >= rows) continue;
-
-        uint8_t* out = bits + SPECTRUM_ROW_BYTES * (row + 1);
-        for (int g = 0; g < SPECTRUM_GROUPS; g++) {
-            const uint8_t* words = line + 8 * g;
-            unsigned planes[4];
-            for (int p = 0; p < 4; p++) planes[p] = (unsigned)words[2 * p] << 8 | words[2 * p + 1];
-            const int x0 = 16 * g;
-            for (int k = 0; k < 16; k++) {
-                int bit = 15 - k;
-                int colour = ((planes[0] >> bit) & 1) | ((planes[1] >> bit) & 1) << 1 |
-                             ((planes[2] >> bit) & 1) << 2 | ((planes[3] >> bit) & 1) << 3;
-                PutColour(out, colours[kSpectrumEntries.entry[colour][x0 + k]]);
-                out += 3;
-            }
-        }
+    if (rows == 0) return;
+    memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
+    // The lines become 4-bit pixels by the ST's own low-resolution
+    // conversion, which reads a 32000-byte screen: 199 lines fill all but
+    // the last 160 bytes, which read as zeros and are never drawn.
+    uint8_t* pixels = (uint8_t*)malloc(ST_SCREEN_BYTES);
+    if (!pixels) {
+        memset(bits, 0, rows * SPECTRUM_ROW_BYTES);
+        return;
     }
+    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
+    PlanesToChunkyLow(pixels, ST_SCREEN_BYTES, &lines);
+    for (size_t y = 1; y < rows; y++)
+        DrawSpectrumLine(bits + SPECTRUM_ROW_BYTES * y, pixels + SPECTRUM_PIXEL_LINE_BYTES * (y - 1), SpectrumColourTable[y - 1]);
+    free(pixels);
 }
 
 int BuildSpectrumImage(const ByteReader& file)

@@ -30,8 +30,9 @@ static ColourCycle tinyCycle;
 
 int TinyHeaderFits(const uint8_t* bytes, uint32_t size)
 {
-    if (size < 1) return 0;
-    return size >= (bytes[0] >= TINY_ROTATION_MODE ? TINY_ROTATION_HEADER : TINY_PLAIN_HEADER);
+    ByteReader file = MakeReader(bytes, size);
+    int first = Get8(&file);
+    return !file.overrun && size >= (first >= TINY_ROTATION_MODE ? TINY_ROTATION_HEADER : TINY_PLAIN_HEADER);
 }
 
 // Appends count copies of the two bytes at word to the stream, cut to its room.
@@ -91,18 +92,19 @@ static size_t UnpackTinyStream(ByteReader* control, ByteReader* data, uint8_t* s
     return words;
 }
 
-// Places stream word n at row n mod 200, word 4 * column + set of the row,
-// column being (n div 200) mod 20 and set n div 4000.
-static void PlaceColumns(uint8_t* screen, const uint8_t* stream, size_t words)
+// Places the 16000 stream words in column order: stream word n goes to row
+// n mod 200, word 4 * column + set of the row, column being
+// (n div 200) mod 20 and set n div 4000. Words the stream did not reach
+// (from words on) are placed as 0.
+static void PlaceColumns(uint8_t* screen, uint8_t* stream, size_t words)
 {
-    size_t n = 0;
+    memset(stream + 2 * words, 0, 2 * (TINY_SCREEN_WORDS - words));
+    const uint8_t* in = stream;
     for (int set = 0; set < TINY_SETS; set++)
-        for (int column = 0; column < TINY_COLUMNS; column++)
-            for (int row = 0; row < TINY_ROWS; row++, n++) {
-                if (n == words) return;
-                uint8_t* out = screen + 2 * (TINY_ROW_WORDS * row + 4 * column + set);
-                out[0] = stream[2 * n], out[1] = stream[2 * n + 1];
-            }
+        for (int column = 0; column < TINY_COLUMNS; column++) {
+            uint8_t* out = screen + 2 * (4 * column + set);
+            for (int row = 0; row < TINY_ROWS; row++, in += 2, out += 2 * TINY_ROW_WORDS) memcpy(out, in, 2);
+        }
 }
 
 // Accepts any bytes. Words the stream does not reach stay 0: colour 0 in
@@ -127,8 +129,9 @@ void DecodeTiny(ByteReader* in, int)
     ByteReader control = SubReader(file, file.position, controlBytes);
     ByteReader data = SubReader(file, file.position + controlBytes, file.length);
 
-    uint8_t* stream = (uint8_t*)calloc(1, TINY_WORK_BYTES);
-    uint8_t* screen = (uint8_t*)calloc(1, TINY_WORK_BYTES);
+    // Every word of the screen is placed, so neither block needs clearing.
+    uint8_t* stream = (uint8_t*)malloc(TINY_WORK_BYTES);
+    uint8_t* screen = (uint8_t*)malloc(TINY_WORK_BYTES);
     if (!stream || !screen) {
         free(stream);
         free(screen);

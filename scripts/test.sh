@@ -28,7 +28,7 @@ mkdir -p "$native/samples"
 
 step "windows build"
 cmake -S "$root" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIXMOOR_SAMPLES_BUILD_DIR="$native/samples" \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DPIXMOOR_SAMPLES_BUILD_DIR="$native/samples" -DPIXMOOR_NATIVE_BUILD_DIR="$native" \
       >"$log/windows-configure.log" 2>&1 || { cat "$log/windows-configure.log"; die "windows configure failed"; }
 cmake --build "$windows" >"$log/windows-build.log" 2>&1 || { tail -50 "$log/windows-build.log"; die "windows build failed"; }
 

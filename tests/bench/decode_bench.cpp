@@ -17,8 +17,6 @@ namespace {
 
 int Pattern(int x, int y) { return (x * 7 + y * 3 + (x >> 4)) & 15; }
 
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 int Bands(int x, int y) { return (y / 10 + x / 64) & 15; }
 
@@ -48,7 +46,7 @@ void PackPlaneLine(const uint8_t* data, size_t count, Bytes& out)
 
 Bytes PackedDegasElite()
 {
-    Bytes plain = MakeDegasFile(0, kPalette, Bands);
+    Bytes plain = MakeDegasFile(0, kTestPalette, Bands);
     Bytes out(plain.begin(), plain.begin() + 34);
     // Plane lines of 40 bytes, line by line, plane by plane.
     for (int line = 0; line < 200; line++)
@@ -82,9 +80,9 @@ void LoadRepeatedly(benchmark::State& state, const char* name, const Bytes& file
     ResetHostWindow();
 }
 
-void DegasLow(benchmark::State& state) { LoadRepeatedly(state, "x.pi1", MakeDegasFile(0, kPalette, Pattern)); }
-void DegasMedium(benchmark::State& state) { LoadRepeatedly(state, "x.pi2", MakeDegasFile(1, kPalette, Pattern)); }
-void DegasHigh(benchmark::State& state) { LoadRepeatedly(state, "x.pi3", MakeDegasFile(2, kPalette, Pattern)); }
+void DegasLow(benchmark::State& state) { LoadRepeatedly(state, "x.pi1", MakeDegasFile(0, kTestPalette, Pattern)); }
+void DegasMedium(benchmark::State& state) { LoadRepeatedly(state, "x.pi2", MakeDegasFile(1, kTestPalette, Pattern)); }
+void DegasHigh(benchmark::State& state) { LoadRepeatedly(state, "x.pi3", MakeDegasFile(2, kTestPalette, Pattern)); }
 void DegasElitePacked(benchmark::State& state) { LoadRepeatedly(state, "x.pc1", PackedDegasElite()); }
 
 }  // namespace

@@ -150,8 +150,6 @@ std::vector<uint8_t> DisplayRgbScaled(int across, int down)
     return rgb;
 }
 
-const uint16_t kTestPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                                   0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 static int Stripes(int x, int y) { return (x / 7 + y / 3) % 16; }
 

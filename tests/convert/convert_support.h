@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/picture.h"
+#include "tests/fixtures/st_files.h"
 #include "tests/native/test_support.h"
 
 struct RunResult {
@@ -50,8 +51,7 @@ GifImage ReadGif(const std::string& path);
 // The display image as RGB, scaled by across x down.
 std::vector<uint8_t> DisplayRgbScaled(int across, int down);
 
-// Files built for the tests.
-extern const uint16_t kTestPalette[16];
+// Files built for the tests (kTestPalette comes from the shared fixtures).
 // A NeoChrome picture whose colour cycle runs over left..right with the
 // signed speed byte (its period is 20 ms per unit); speedHigh 0 turns it off.
 Bytes MakeCyclingNeo(int left, int right, int8_t speed, uint8_t speedHigh = 0x80);

@@ -1,7 +1,6 @@
 // The .bmp writer: exact file layout at 1, 4 and 24 bits per pixel, rows
 // bottom-up, the colour table of the moment, and files that replace or are
 // not made at all.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string.h>
@@ -10,17 +9,6 @@
 #include "tools/bmp_writer.h"
 
 namespace {
-
-std::vector<std::string> FolderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return names;
-    while (dirent* entry = readdir(dir))
-        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
-    closedir(dir);
-    return names;
-}
 
 uint32_t Le16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 uint32_t Le32(const Bytes& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
@@ -72,8 +60,6 @@ bool DecodeBmp(const Bytes& f, DecodedBmp* out)
     return true;
 }
 
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 int LowPixel(int x, int y) { return (x * 7 + y * 3 + (x / 16)) % 16; }
 int MediumPixel(int x, int y) { return (x / 3 + y) % 4; }
 int HighPixel(int x, int y) { return ((x ^ (y * 3)) >> 1) & 1; }
@@ -168,7 +154,7 @@ TEST_F(BmpWriter, RoundTripGivesThePicturesColoursBack)
     const Case cases[] = {{"low.pi1", 0, LowPixel}, {"medium.pi2", 1, MediumPixel}, {"high.pi3", 2, HighPixel}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(LoadBytes(c.name, MakeDegasFile(c.resolution, kPalette, c.pixel)), 1);
+        ASSERT_EQ(LoadBytes(c.name, MakeDegasFile(c.resolution, kTestPalette, c.pixel)), 1);
         // Neither double size nor the aspect stretch reaches the file.
         appState.zoom = 2;
         appState.aspectCorrection = 1;
@@ -210,19 +196,19 @@ TEST_F(BmpWriter, ReplacesAnExistingFileAndLeavesNothingElse)
 {
     std::string path = WriteTempFile("picture.bmp", Bytes(100000, 0xEE));
     WriteTempFile("~pixmoor0.tmp", Bytes(3, 0x11));  // someone else's file of the temporary name
-    ASSERT_EQ(LoadBytes("high.pi3", MakeDegasFile(2, kPalette, HighPixel)), 1);
+    ASSERT_EQ(LoadBytes("high.pi3", MakeDegasFile(2, kTestPalette, HighPixel)), 1);
     ASSERT_EQ(WriteBmpFile(path.c_str()), 1);
     Bytes f = ReadFileBytes(path);
     EXPECT_EQ(f.size(), 32062u);
     EXPECT_EQ(Le32(f, 2), 32062u);
-    std::vector<std::string> names = FolderEntries(TempDir());
+    std::vector<std::string> names = ListFolder(TempDir());
     EXPECT_EQ(names.size(), 2u) << "only the picture and the other file";
     EXPECT_EQ(ReadFileBytes(TempDir() + "/~pixmoor0.tmp"), Bytes(3, 0x11));
 }
 
 TEST_F(BmpWriter, WritesNothingWhenTheFileCannotBeMade)
 {
-    ASSERT_EQ(LoadBytes("low.pi1", MakeDegasFile(0, kPalette, LowPixel)), 1);
+    ASSERT_EQ(LoadBytes("low.pi1", MakeDegasFile(0, kTestPalette, LowPixel)), 1);
     std::string folder = TempDir();
     // A folder that does not exist, and a name that is a folder.
     EXPECT_EQ(WriteBmpFile((folder + "/missing/out.bmp").c_str()), 0);
@@ -231,7 +217,7 @@ TEST_F(BmpWriter, WritesNothingWhenTheFileCannotBeMade)
     struct stat info;
     ASSERT_EQ(stat((folder + "/taken.bmp").c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"taken.bmp"}) << "no partial or temporary file";
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"taken.bmp"}) << "no partial or temporary file";
     EXPECT_EQ(WriteBmpFile(""), 0);
 }
 
@@ -239,5 +225,5 @@ TEST_F(BmpWriter, WritesNothingWithoutAPicture)
 {
     std::string path = TempDir() + "/none.bmp";
     EXPECT_EQ(WriteBmpFile(path.c_str()), 0);
-    EXPECT_TRUE(FolderEntries(TempDir()).empty());
+    EXPECT_TRUE(ListFolder(TempDir()).empty());
 }

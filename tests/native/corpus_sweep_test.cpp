@@ -1,14 +1,18 @@
 // The sweep over real ST files: every file either shows or is refused, and
 // so does every truncation of the files of the kinds that are shown. Runs
 // only where the corpus folder is present.
-#include <dirent.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
 
+#include "formats/format_table.h"
+#include "formats/cyber_sequence.h"
+#include "image/animation.h"
 #include "image/loader.h"
+#include "res/resource.h"
 #include "tests/native/test_support.h"
 
 namespace {
@@ -18,25 +22,62 @@ namespace {
 // "survive": each may show or be refused (odd files).
 const std::map<std::string, std::string> kFolderExpectations = {
     {"degas", "show"},   {"degas_elite", "show"},   {"degas_elite_packed", "show"},
-    {"neo", "show"},     {"tiny", "show"},          {"art", "refuse"},
-    {"doo", "refuse"},   {"mac", "refuse"},         {"seq", "refuse"},
+    {"neo", "show"},     {"tiny", "show"},          {"art", "show"},
+    {"doo", "show"},     {"mac", "show"},           {"seq", "show"}  ,
     {"spu", "show"},     {"spc", "show"},           {"sps", "show"},
-    {"asb", "refuse"},   {"odd", "survive"},
+    {"asb", "show"},     {"odd", "survive"},
 };
 
-std::vector<std::string> ListFiles(const std::string& dir)
+// Runs the shown animation's ticker through one whole loop of its frames
+// (its frame counter back at 0), or a few steps for a colour cycle.
+// Returns the number of ticks.
+int TickThroughALoop()
 {
-    std::vector<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return names;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        struct stat st;
-        if (stat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+    const FormatRow* format = FormatForKind(displayImage.animationKind);
+    if (!format || !format->tick) return 0;
+    int framed = displayImage.animationKind == ANIMATION_SPRITE_BANK ||
+                 displayImage.animationKind == ANIMATION_NEO_ANIMATION ||
+                 displayImage.animationKind == ANIMATION_CYBER_SEQUENCE;
+    int ticks = 0;
+    do {
+        format->tick(0);
+        ticks++;
+    } while (framed ? displayImage.animationFrame != 0 && ticks < 70000 : ticks < 16);
+    return ticks;
+}
+
+uint32_t LongAt(const Bytes& b, size_t at)
+{
+    return (uint32_t)b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+// The cuts of a file that the truncation sweep loads. Every length, except
+// for Cyber Paint sequences of more than 20000 bytes, where loading every
+// cut would take hours: there every length through the first frame's
+// header and 128 bytes of its data (the file header, the table and that
+// frame header cut at each byte) and, for every frame, cuts inside its
+// header, in its length field and one byte into its data.
+// PIXMOOR_EVERY_CUT=1 in the environment makes it every length for all.
+std::vector<size_t> CutLengths(const std::string& folder, const Bytes& whole)
+{
+    std::vector<size_t> cuts;
+    if (folder != "seq" || whole.size() <= 20000 || getenv("PIXMOOR_EVERY_CUT")) {
+        for (size_t length = 0; length < whole.size(); length++) cuts.push_back(length);
+        return cuts;
     }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
+    uint64_t at = 128 + 4 * (uint64_t)LongAt(whole, 4);
+    for (size_t length = 0; length < at + 256 && length < whole.size(); length++) cuts.push_back(length);
+    while (at + 128 <= whole.size()) {
+        for (size_t inside : {62, 66, 129}) cuts.push_back((size_t)at + inside);
+        uint32_t width = (uint32_t)(whole[at + 58] << 8 | whole[at + 59]), height = (uint32_t)(whole[at + 60] << 8 | whole[at + 61]);
+        uint64_t length = LongAt(whole, (size_t)at + 64);
+        if (whole[at + 63] == 0 && length == 0) length = (width + 15) / 16 * 16 * height / 2;
+        at += 128 + length;
+    }
+    std::vector<size_t> kept;
+    for (size_t cut : cuts)
+        if (cut < whole.size()) kept.push_back(cut);
+    return kept;
 }
 
 }  // namespace
@@ -55,7 +96,7 @@ protected:
 
 TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
 {
-    for (const std::string& name : ListFiles(Folder())) {
+    for (const std::string& name : ListFolder(Folder())) {
         std::string path = Folder() + "/" + name;
         int shown = LoadImageFile(&path[0]);
         if (Expectation() != "survive") {
@@ -67,6 +108,16 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
         if (shown && displayImage.animationKind != ANIMATION_SPRITE_BANK) {
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr) << path;
         }
+        // A sequence plays every frame once and comes back to its first.
+        if (shown && displayImage.animationKind == ANIMATION_CYBER_SEQUENCE) {
+            uint32_t frames = cyberSequence.frames;
+            for (uint32_t i = 0; i < frames; i++) ASSERT_EQ(RouteAnimationTimer(IDT_CYBER_SEQUENCE), 1);
+            EXPECT_EQ(displayImage.animationFrame, frames > 1 ? 1 : 0) << path;
+            EXPECT_NE(FindHostTimer(IDT_CYBER_SEQUENCE), nullptr) << path;
+        }
+        if (shown) {
+            EXPECT_LT(TickThroughALoop(), 70000) << path << ": the frames never came round";
+        }
     }
 }
 
@@ -76,17 +127,17 @@ TEST_P(CorpusSweep, EveryFileShowsOrIsRefusedAsItsFolderSays)
 TEST_P(CorpusSweep, EveryTruncationIsHandled)
 {
     if (Expectation() == "refuse") GTEST_SKIP() << GetParam() << ": format not built in";
-    std::vector<std::string> names = ListFiles(Folder());
+    std::vector<std::string> names = ListFolder(Folder());
     ASSERT_FALSE(names.empty()) << Folder();
     for (const std::string& name : names) {
         Bytes whole = ReadFileBytes(Folder() + "/" + name);
         std::string lower = name;
         for (char& c : lower) c = (char)tolower((unsigned char)c);
-        for (size_t length = 0; length < whole.size(); length++) {
+        for (size_t length : CutLengths(GetParam(), whole)) {
             // A cut file that the rules refuse never reaches a decoder; only
             // those that do are copied into a block of their own length.
             if (!ChooseLoadRule(lower.c_str(), whole.data(), (uint32_t)length).format) continue;
-            LoadBytes(name, Bytes(whole.begin(), whole.begin() + length));
+            if (LoadBytes(name, Bytes(whole.begin(), whole.begin() + length))) TickThroughALoop();
         }
     }
 }
@@ -111,7 +162,7 @@ protected:
 TEST_F(CorpusDegas, FilesShowTheirOwnPaletteAndSize)
 {
     std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/degas";
-    for (const std::string& name : ListFiles(dir)) {
+    for (const std::string& name : ListFolder(dir)) {
         Bytes file = ReadFileBytes(dir + "/" + name);
         ASSERT_EQ(file.size(), 32034u) << name;
         ASSERT_EQ(LoadBytes(name, file), 1) << name;

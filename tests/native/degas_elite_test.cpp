@@ -11,8 +11,6 @@
 
 namespace {
 
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 // Long flat stretches (runs) and busy ones (literals) in every resolution.
 int LowPixel(int x, int y) { return x < 100 ? (y / 10) % 16 : (x * 7 + y * 3) % 16; }
@@ -20,55 +18,6 @@ int MediumPixel(int x, int y) { return x > 400 ? 2 : (x / 3 + y) % 4; }
 int HighPixel(int x, int y) { return y < 150 ? (x / 40 + y / 30) & 1 : ((x ^ (y * 3)) >> 1) & 1; }
 
 int Planes(int resolution) { return resolution == 0 ? 4 : resolution == 1 ? 2 : 1; }
-
-// Run-length units: a run of 2 to 129 equal bytes as 1 - count and the
-// byte, anything else as count - 1 and up to 128 bytes as they are.
-Bytes PackUnits(const Bytes& in)
-{
-    Bytes out;
-    size_t i = 0;
-    while (i < in.size()) {
-        size_t run = 1;
-        while (i + run < in.size() && run < 129 && in[i + run] == in[i]) run++;
-        if (run >= 2) {
-            out.push_back((uint8_t)(1 - (int)run));
-            out.push_back(in[i]);
-            i += run;
-            continue;
-        }
-        size_t start = i;
-        while (i < in.size() && i - start < 128 && !(i + 1 < in.size() && in[i + 1] == in[i])) i++;
-        out.push_back((uint8_t)(i - start - 1));
-        out.insert(out.end(), in.begin() + start, in.begin() + i);
-    }
-    return out;
-}
-
-// The bytes of plane p of line l of a planar screen.
-Bytes PlaneLine(const Bytes& screen, int planes, int l, int p)
-{
-    Bytes line;
-    for (int j = 0; j < 80 / planes; j++) {
-        size_t at = 160 * l + 2 * planes * j + 2 * p;
-        line.push_back(screen[at]);
-        line.push_back(screen[at + 1]);
-    }
-    return line;
-}
-
-// Packs a 32000-byte screen as Degas Elite stores it: one packed plane line
-// after the other, or one stream for high resolution.
-Bytes PackScreen(const Bytes& screen, int planes)
-{
-    if (planes == 1) return PackUnits(screen);
-    Bytes out;
-    for (int l = 0; l < 200; l++)
-        for (int p = 0; p < planes; p++) {
-            Bytes units = PackUnits(PlaneLine(screen, planes, l, p));
-            out.insert(out.end(), units.begin(), units.end());
-        }
-    return out;
-}
 
 Bytes Trailer(uint8_t seed)
 {
@@ -81,14 +30,8 @@ Bytes Header(int resolution)
 {
     Bytes out;
     PutWordBE(out, resolution);
-    for (uint16_t word : kPalette) PutWordBE(out, word);
+    for (uint16_t word : kTestPalette) PutWordBE(out, word);
     return out;
-}
-
-Bytes Concat(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 Bytes UncompressedFile(int resolution, const Bytes& screen, uint8_t trailerSeed)
@@ -140,7 +83,7 @@ TEST_F(DegasElite, PackedAndUncompressedShowTheDrawnPicture)
     for (const Resolution& r : kResolutions) {
         SCOPED_TRACE(r.packedName);
         Bytes screen = MakeStScreen(Planes(r.resolution), r.pixel);
-        Bytes packed = PackScreen(screen, Planes(r.resolution));
+        Bytes packed = PackDegasEliteScreen(screen, Planes(r.resolution));
         ASSERT_LT(packed.size() + 66, 32000u) << "the drawing should pack";
         for (int compressed = 0; compressed <= 1; compressed++) {
             SCOPED_TRACE(compressed ? "packed" : "uncompressed");
@@ -158,7 +101,7 @@ TEST_F(DegasElite, PackedAndUncompressedShowTheDrawnPicture)
             EXPECT_EQ(displayImage.animationKind, ANIMATION_NONE);
             EXPECT_EQ(displayImage.fileBuffer.data, nullptr);
             EXPECT_EQ(hostWindow.dibCount, 1);
-            for (int i = 0; i < 16; i++) EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(kPalette[i] >> 8)) << i;
+            for (int i = 0; i < 16; i++) EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(kTestPalette[i] >> 8)) << i;
             EXPECT_EQ(PixelsDifferingFrom(r.pixel, r.width, r.height), 0);
         }
     }
@@ -197,11 +140,11 @@ TEST_F(DegasElite, UnitEdgeCases)
         Bytes expected(32000, 0);
         Bytes packed = c.units;
         if (planes == 1) {
-            Bytes rest = PackUnits(Bytes(32000 - c.covered, 0));
+            Bytes rest = PackDegasEliteUnits(Bytes(32000 - c.covered, 0));
             packed.insert(packed.end(), rest.begin(), rest.end());
         } else {
             for (size_t line = c.covered; line < 200u * planes; line++) {
-                Bytes units = PackUnits(Bytes(160 / planes, 0));
+                Bytes units = PackDegasEliteUnits(Bytes(160 / planes, 0));
                 packed.insert(packed.end(), units.begin(), units.end());
             }
         }
@@ -225,7 +168,7 @@ TEST_F(DegasElite, PackedFileWithoutTrailerShowsWhole)
     for (const Resolution& r : kResolutions) {
         SCOPED_TRACE(r.packedName);
         Bytes screen = MakeStScreen(Planes(r.resolution), r.pixel);
-        Bytes file = Concat(Header(r.resolution), PackScreen(screen, Planes(r.resolution)));
+        Bytes file = Concat(Header(r.resolution), PackDegasEliteScreen(screen, Planes(r.resolution)));
         ASSERT_EQ(LoadBytes(r.packedName, file), 1);
         std::vector<int> shown = ShownPixels();
         EXPECT_EQ(shown, PixelsOfScreen(r.resolution, screen));
@@ -238,7 +181,7 @@ TEST_F(DegasElite, PackedDataEndingEarlyShowsTheTopAndColourZeroBelow)
     for (const Resolution& r : kResolutions) {
         SCOPED_TRACE(r.packedName);
         Bytes screen = MakeStScreen(Planes(r.resolution), r.pixel);
-        Bytes packed = PackScreen(screen, Planes(r.resolution));
+        Bytes packed = PackDegasEliteScreen(screen, Planes(r.resolution));
         Bytes file = Concat(Header(r.resolution), Bytes(packed.begin(), packed.begin() + packed.size() / 2));
         ASSERT_EQ(LoadBytes(r.packedName, file), 1);
         EXPECT_EQ(displayImage.fileBuffer.data, nullptr);
@@ -259,7 +202,7 @@ TEST_F(DegasElite, PackedFileTooShortForHeaderAndTrailerIsRefused)
     Bytes shownFile = UncompressedFile(0, MakeStScreen(4, LowPixel), 0);
     ASSERT_EQ(LoadBytes("shown.pi1", shownFile), 1);
     const uint8_t* bits = displayImage.bits;
-    Bytes packed = PackedFile(1, PackScreen(MakeStScreen(2, MediumPixel), 2), 0);
+    Bytes packed = PackedFile(1, PackDegasEliteScreen(MakeStScreen(2, MediumPixel), 2), 0);
     for (size_t size : {0, 1, 2, 33, 34, 65}) {
         EXPECT_EQ(LoadBytes("short.pc2", Bytes(packed.begin(), packed.begin() + size)), 0) << size;
         EXPECT_EQ(displayImage.bits, bits) << size;

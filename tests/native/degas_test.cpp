@@ -3,8 +3,6 @@
 
 namespace {
 
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 int LowPixel(int x, int y) { return (x * 7 + y * 3 + (x / 16)) % 16; }
 int MediumPixel(int x, int y) { return (x / 3 + y) % 4; }
@@ -32,7 +30,7 @@ TEST_F(Degas, EachResolutionShowsItsPixelsAndPalette)
     for (const DegasCase& c : kCases) {
         SCOPED_TRACE(c.name);
         int redraws = hostWindow.redrawCount;
-        ASSERT_EQ(LoadBytes(c.name, MakeDegasFile(c.resolution, kPalette, c.pixel)), 1);
+        ASSERT_EQ(LoadBytes(c.name, MakeDegasFile(c.resolution, kTestPalette, c.pixel)), 1);
         EXPECT_EQ(DisplayWidth(), c.width);
         EXPECT_EQ(displayImage.header.biHeight, -c.height);
         EXPECT_EQ(displayImage.header.biBitCount, c.bitCount);
@@ -44,9 +42,9 @@ TEST_F(Degas, EachResolutionShowsItsPixelsAndPalette)
         EXPECT_EQ(displayImage.fileBuffer.data, nullptr);
         EXPECT_EQ(hostWindow.redrawCount, redraws + 1);
         for (int i = 0; i < 16; i++) {
-            EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(kPalette[i] >> 8)) << i;
-            EXPECT_EQ(displayImage.palette[i].rgbGreen, StLevel(kPalette[i] >> 4)) << i;
-            EXPECT_EQ(displayImage.palette[i].rgbBlue, StLevel(kPalette[i])) << i;
+            EXPECT_EQ(displayImage.palette[i].rgbRed, StLevel(kTestPalette[i] >> 8)) << i;
+            EXPECT_EQ(displayImage.palette[i].rgbGreen, StLevel(kTestPalette[i] >> 4)) << i;
+            EXPECT_EQ(displayImage.palette[i].rgbBlue, StLevel(kTestPalette[i])) << i;
         }
         EXPECT_EQ(PixelsDifferingFrom(c.pixel, c.width, c.height), 0);
     }
@@ -64,7 +62,7 @@ TEST_F(Degas, WindowFitsEachResolution)
     for (const Case& c : cases) {
         appState.zoom = c.zoom;
         appState.aspectCorrection = c.aspect;
-        ASSERT_EQ(LoadBytes("x.pi1", MakeDegasFile(c.resolution, kPalette, LowPixel)), 1);
+        ASSERT_EQ(LoadBytes("x.pi1", MakeDegasFile(c.resolution, kTestPalette, LowPixel)), 1);
         EXPECT_EQ(hostWindow.outerWidth - hostWindow.frameWidth, c.wantWidth);
         EXPECT_EQ(hostWindow.outerHeight - hostWindow.frameHeight - hostWindow.statusHeight, c.wantHeight);
     }
@@ -72,7 +70,7 @@ TEST_F(Degas, WindowFitsEachResolution)
 
 TEST_F(Degas, ResolutionWordBitsAboveTheLowTwoAreIgnored)
 {
-    Bytes file = MakeDegasFile(1, kPalette, MediumPixel);
+    Bytes file = MakeDegasFile(1, kTestPalette, MediumPixel);
     file[0] = 0x80, file[1] = 0x05;  // bits 0-1 = 1: medium
     ASSERT_EQ(LoadBytes("x.pi2", file), 1);
     EXPECT_EQ(displayImage.stPlanes, 2);
@@ -81,6 +79,6 @@ TEST_F(Degas, ResolutionWordBitsAboveTheLowTwoAreIgnored)
 
 TEST_F(Degas, ReplacingAPictureLeavesOneDib)
 {
-    for (const DegasCase& c : kCases) ASSERT_EQ(LoadBytes(c.name, MakeDegasFile(c.resolution, kPalette, c.pixel)), 1);
+    for (const DegasCase& c : kCases) ASSERT_EQ(LoadBytes(c.name, MakeDegasFile(c.resolution, kTestPalette, c.pixel)), 1);
     EXPECT_EQ(hostWindow.dibCount, 1);
 }

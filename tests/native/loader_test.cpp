@@ -1,6 +1,7 @@
 // The loader's rule table and what a load changes or keeps.
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "image/loader.h"
 #include "res/resource.h"
 #include "tests/native/test_support.h"
@@ -47,6 +48,17 @@ const RuleCase kRuleCases[] = {
     {"x.mac", 51712, {}, 11, 1, nullptr},
     {"x.mac", 51713, {}, 15, 0, nullptr},
     {"x.mur", 32000, {}, 12, 1, nullptr},
+    {"x.mur", 31999, {}, 18, 0, nullptr},
+    {"x.art", 32000, {}, 18, 0, nullptr},  // other sizes go on with the other tests
+    {"x.art", 32513, {}, 18, 0, nullptr},
+    {"x.art.doo", 32000, {}, 10, 1, nullptr},
+    {"x.art.tny", 32513, {}, 9, 1, nullptr},
+    {"x.art.mac", 32513, {}, 11, 1, nullptr},
+    {"x.doo.mur", 32000, {}, 10, 1, nullptr},  // ".doo" beats ".mur"
+    {"x.mur.doo", 32000, {}, 10, 1, nullptr},
+    {"x.mac", 32000, {}, 11, 1, nullptr},      // a Doodle size without ".doo" is MacPaint
+    {"x.mac.doo", 32000, {}, 10, 1, nullptr},
+    {"x.mur.mac", 32000, {}, 11, 1, nullptr},
     {"x.seq", 200, {0xFE, 0xDB}, 13, 1, nullptr},
     {"x.seq", 200, {0xFE, 0xDC}, 13, 1, nullptr},
     {"x.seq", 200, {0xFE, 0xDD}, 13, 0, nullptr},
@@ -79,6 +91,28 @@ TEST(LoadRules, EachFileGoesWhereTheTableSays)
     }
 }
 
+// The rules reach the decoders of their rows; a MacPaint file must hold
+// its 512-byte header before the shown picture goes.
+TEST(LoadRules, ArtDirectorDoodleMuralAndMacPaintReachTheirRows)
+{
+    struct Case {
+        const char* path;
+        uint32_t size;
+        FormatId want;  // FORMAT_COUNT: refused
+    };
+    const Case cases[] = {
+        {"x.art", 32512, FORMAT_ART_DIRECTOR}, {"x.doo.mur", 32000, FORMAT_DOODLE},
+        {"x.mur", 32000, FORMAT_MURAL},        {"x.mac", 51712, FORMAT_MACPAINT},
+        {"x.mac", 512, FORMAT_MACPAINT},       {"x.mac", 511, FORMAT_COUNT},
+        {"x.mac", 0, FORMAT_COUNT},
+    };
+    for (const Case& c : cases) {
+        Bytes file(c.size + 1, 0);
+        LoadChoice choice = ChooseLoadRule(c.path, file.data(), c.size);
+        EXPECT_EQ(choice.format, c.want == FORMAT_COUNT ? nullptr : &kFormats[c.want]) << c.path << " " << c.size;
+    }
+}
+
 TEST(LoadRules, DegasResolutionThreeIsRefused)
 {
     Bytes file(32034, 0);
@@ -92,14 +126,13 @@ TEST(LoadRules, DegasResolutionThreeIsRefused)
 
 class Loader : public CoreTest {
 protected:
-    static const uint16_t kPalette[16];
     static int Stripes(int x, int) { return (x / 8) % 16; }
     static int Blank(int, int) { return 0; }
 
     // Shows a low-resolution Degas picture to start from.
     void ShowFirstPicture()
     {
-        std::string path = WriteTempFile("first.pi1", MakeDegasFile(0, kPalette, Stripes));
+        std::string path = WriteTempFile("first.pi1", MakeDegasFile(0, kTestPalette, Stripes));
         ASSERT_EQ(LoadImageFile(&path[0]), 1);
         firstBits_ = displayImage.bits;
         firstWidth_ = hostWindow.outerWidth;
@@ -121,12 +154,9 @@ protected:
     int firstWidth_ = 0, firstHeight_ = 0;
 };
 
-const uint16_t Loader::kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                                       0x111, 0x222, 0x333, 0x444, 0x555, 0x666, 0x123, 0x321};
-
 TEST_F(Loader, CapitalNamesAreShownAndTheCallersTextLowercased)
 {
-    std::string path = WriteTempFile("PICTURE.PI1", MakeDegasFile(0, kPalette, Stripes));
+    std::string path = WriteTempFile("PICTURE.PI1", MakeDegasFile(0, kTestPalette, Stripes));
     std::string given = path;
     ASSERT_EQ(LoadImageFile(&given[0]), 1);
     EXPECT_STREQ(appState.currentPath, path.c_str());
@@ -138,11 +168,11 @@ TEST_F(Loader, CapitalNamesAreShownAndTheCallersTextLowercased)
 
 TEST_F(Loader, MediumResolutionEnablesTheAspectItemAndLowGraysIt)
 {
-    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kPalette, Blank));
+    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kTestPalette, Blank));
     ASSERT_EQ(LoadImageFile(&medium[0]), 1);
     EXPECT_EQ(displayImage.isMediumRes, 1);
     EXPECT_EQ(hostWindow.menuEnabled[IDM_ASPECT], 1);
-    std::string low = WriteTempFile("l.pi1", MakeDegasFile(0, kPalette, Blank));
+    std::string low = WriteTempFile("l.pi1", MakeDegasFile(0, kTestPalette, Blank));
     ASSERT_EQ(LoadImageFile(&low[0]), 1);
     EXPECT_EQ(displayImage.isMediumRes, 0);
     EXPECT_EQ(hostWindow.menuEnabled[IDM_ASPECT], 0);
@@ -151,7 +181,7 @@ TEST_F(Loader, MediumResolutionEnablesTheAspectItemAndLowGraysIt)
 TEST_F(Loader, RefusedFilesLeaveTheShownPictureAsItWas)
 {
     ShowFirstPicture();
-    Bytes resolution3 = MakeDegasFile(0, kPalette, Blank);
+    Bytes resolution3 = MakeDegasFile(0, kTestPalette, Blank);
     resolution3[1] = 3;
     struct Case {
         const char* name;
@@ -160,7 +190,7 @@ TEST_F(Loader, RefusedFilesLeaveTheShownPictureAsItWas)
     const Case cases[] = {
         {"wrong.neo", Bytes(1000, 0)},
         {"wrong.ani", Bytes(100, 0)},
-        {"unknown.txt", MakeDegasFile(0, kPalette, Blank)},
+        {"unknown.txt", MakeDegasFile(0, kTestPalette, Blank)},
         {"res3.pi1", resolution3},
         {"empty.pi1", Bytes()},
         {"big.spc", Bytes(50015, 'S')},
@@ -178,7 +208,7 @@ TEST_F(Loader, RefusedFilesLeaveTheShownPictureAsItWas)
 
 TEST_F(Loader, MediumResolutionFlagIsRestoredWhenALoadFails)
 {
-    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kPalette, Blank));
+    std::string medium = WriteTempFile("m.pi2", MakeDegasFile(1, kTestPalette, Blank));
     ASSERT_EQ(LoadImageFile(&medium[0]), 1);
     std::string bad = WriteTempFile("bad.txt", Bytes(10, 0));
     EXPECT_EQ(LoadImageFile(&bad[0]), 0);

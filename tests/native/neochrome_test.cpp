@@ -10,34 +10,8 @@
 namespace {
 
 // Sixteen colours that differ from each other in every gun combination.
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 int Pixel(int x, int y) { return (x / 5 + y * 3) % 16; }
-
-struct NeoFields {
-    uint16_t resolution;
-    uint8_t limitsHigh, limits;  // the limits word at 48
-    uint8_t speedHigh, speed;    // the speed word at 50
-};
-
-// A 32128-byte NeoChrome file; the fields the decoder does not read hold
-// noise, so that reading them by mistake would show.
-Bytes MakeNeoFile(const NeoFields& f)
-{
-    Bytes out(128, 0x5C);
-    out[2] = (uint8_t)(f.resolution >> 8), out[3] = (uint8_t)f.resolution;
-    for (int i = 0; i < 16; i++) out[4 + 2 * i] = (uint8_t)(kPalette[i] >> 8), out[5 + 2 * i] = (uint8_t)kPalette[i];
-    out[48] = f.limitsHigh, out[49] = f.limits, out[50] = f.speedHigh, out[51] = f.speed;
-    Bytes screen = MakeStScreen(4, Pixel);
-    out.insert(out.end(), screen.begin(), screen.end());
-    return out;
-}
-
-bool SameColour(const RGBQUAD& entry, uint16_t word)
-{
-    return entry.rgbRed == StLevel(word >> 8) && entry.rgbGreen == StLevel(word >> 4) && entry.rgbBlue == StLevel(word);
-}
 
 }  // namespace
 
@@ -47,7 +21,7 @@ TEST_F(NeoChrome, ShowsALowResolutionPictureWhateverItsResolutionWord)
 {
     for (uint16_t resolution : {0, 1, 2}) {
         SCOPED_TRACE(resolution);
-        ASSERT_EQ(LoadBytes("x.neo", MakeNeoFile({resolution, 0, 0, 0, 0})), 1);
+        ASSERT_EQ(LoadBytes("x.neo", MakeNeoFile({resolution, 0, 0, 0, 0}, Pixel)), 1);
         const BITMAPINFOHEADER& h = displayImage.header;
         EXPECT_EQ(h.biWidth, 320);
         EXPECT_EQ(h.biHeight, -200);
@@ -61,7 +35,7 @@ TEST_F(NeoChrome, ShowsALowResolutionPictureWhateverItsResolutionWord)
         EXPECT_EQ(displayImage.fileBuffer.data, nullptr);
         EXPECT_EQ(displayImage.animationKind, ANIMATION_NONE);
         EXPECT_EQ(FindHostTimer(IDT_NEO_CYCLE), nullptr);
-        for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[i])) << i;
+        for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[i])) << i;
         EXPECT_EQ(PixelsDifferingFrom(Pixel, 320, 200), 0);
     }
 }
@@ -87,7 +61,7 @@ TEST_F(NeoChrome, SpeedWordStartsTheCycle)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         appState.cyclingAllowed = c.allowed;
-        ASSERT_EQ(LoadBytes("x.neo", MakeNeoFile(c.fields)), 1);
+        ASSERT_EQ(LoadBytes("x.neo", MakeNeoFile(c.fields, Pixel)), 1);
         const HostTimer* timer = FindHostTimer(IDT_NEO_CYCLE);
         if (!c.wantCycle) {
             EXPECT_EQ(displayImage.animationKind, ANIMATION_NONE);
@@ -103,7 +77,7 @@ TEST_F(NeoChrome, SpeedWordStartsTheCycle)
         TickNeoColourCycle(0);
         int from[4] = {0, 3, 1, 2};
         if (c.wantDirection < 0) from[1] = 2, from[2] = 3, from[3] = 1;
-        for (int i = 0; i < 4; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[from[i]])) << i;
+        for (int i = 0; i < 4; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[from[i]])) << i;
     }
 }
 
@@ -140,14 +114,14 @@ TEST_F(NeoChrome, TicksRotateThePaletteRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(LoadBytes("x.neo", MakeNeoFile({0, 0x80, c.limits, 0x80, c.speed})), 1);
+        ASSERT_EQ(LoadBytes("x.neo", MakeNeoFile({0, 0x80, c.limits, 0x80, c.speed}, Pixel)), 1);
         std::vector<uint8_t> pixels(displayImage.bits, displayImage.bits + 32000);
         int arms = FindHostTimer(IDT_NEO_CYCLE)->armCount;
         int redraws = hostWindow.redrawCount;
         ASSERT_EQ(RouteAnimationTimer(IDT_NEO_CYCLE), 1);
-        for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[c.oneStep[i]])) << i;
+        for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[c.oneStep[i]])) << i;
         for (int step = 1; step < c.steps; step++) RouteAnimationTimer(IDT_NEO_CYCLE);
-        for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[c.fullCycle[i]])) << i;
+        for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[c.fullCycle[i]])) << i;
         EXPECT_EQ(FindHostTimer(IDT_NEO_CYCLE)->armCount, arms + c.steps);
         EXPECT_EQ(displayImage.animationTimer, (unsigned)IDT_NEO_CYCLE);
         EXPECT_EQ(hostWindow.redrawCount, redraws + c.steps);
@@ -167,11 +141,11 @@ TEST_F(NeoChrome, NoTickReachesALaterPicture)
     };
     const Next nexts[] = {
         {"next.pi1", MakeDegasFile(0, gray, Pixel)},
-        {"still.neo", MakeNeoFile({0, 0x80, 0x0F, 0x00, 0x05})},
+        {"still.neo", MakeNeoFile({0, 0x80, 0x0F, 0x00, 0x05}, Pixel)},
     };
     for (const Next& next : nexts) {
         SCOPED_TRACE(next.name);
-        ASSERT_EQ(LoadBytes("cycle.neo", MakeNeoFile({0, 0x80, 0x0F, 0x80, 0x05})), 1);
+        ASSERT_EQ(LoadBytes("cycle.neo", MakeNeoFile({0, 0x80, 0x0F, 0x80, 0x05}, Pixel)), 1);
         ASSERT_NE(FindHostTimer(IDT_NEO_CYCLE), nullptr);
         ASSERT_EQ(LoadBytes(next.name, next.file), 1);
         EXPECT_EQ(FindHostTimer(IDT_NEO_CYCLE), nullptr);

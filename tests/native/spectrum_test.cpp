@@ -16,134 +16,6 @@
 
 namespace {
 
-typedef int (*PixelFn)(int x, int y);
-typedef uint16_t (*ColourFn)(int line, int entry);  // line 1-199, entry 0-47
-
-// A .spu file: line 0 filled with lineZeroFill, lines 1-199 drawn, and the
-// palette sets of lines 1-199.
-Bytes MakeSpu(PixelFn pixel, ColourFn colour, uint8_t lineZeroFill = 0)
-{
-    Bytes out = MakeStScreen(4, pixel);
-    std::fill(out.begin(), out.begin() + 160, lineZeroFill);
-    for (int line = 1; line <= 199; line++)
-        for (int e = 0; e < 48; e++) PutWordBE(out, colour(line, e));
-    return out;
-}
-
-void PutLongBE(Bytes& out, size_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; i++) out[offset + i] = (uint8_t)(value >> (24 - 8 * i));
-}
-
-// "SP", a spare word, L1, L2, then the screen and colour data.
-Bytes MakePacked(const Bytes& screen, const Bytes& colours)
-{
-    Bytes out = {'S', 'P', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    PutLongBE(out, 4, (uint32_t)screen.size());
-    PutLongBE(out, 8, (uint32_t)colours.size());
-    out.insert(out.end(), screen.begin(), screen.end());
-    out.insert(out.end(), colours.begin(), colours.end());
-    return out;
-}
-
-// Packs bytes into runs: repeats of 3-130 equal bytes and copies of 1-128.
-// Compressed files give the count as a signed byte (copy n - 1, repeat
-// 2 - n), smooshed ones unsigned (repeat n - 3, copy n + 127).
-Bytes PackRuns(const Bytes& in, bool smooshed)
-{
-    Bytes out;
-    size_t i = 0;
-    auto runAt = [&](size_t at) {
-        size_t n = 1;
-        while (at + n < in.size() && n < 130 && in[at + n] == in[at]) n++;
-        return n;
-    };
-    while (i < in.size()) {
-        size_t n = runAt(i);
-        if (n >= 3) {
-            out.push_back(smooshed ? (uint8_t)(n - 3) : (uint8_t)(2 - (int)n));
-            out.push_back(in[i]);
-            i += n;
-            continue;
-        }
-        size_t start = i;
-        while (i < in.size() && i - start < 128 && runAt(i) < 3) i++;
-        size_t count = i - start;
-        out.push_back(smooshed ? (uint8_t)(count + 127) : (uint8_t)(count - 1));
-        out.insert(out.end(), in.begin() + start, in.begin() + i);
-    }
-    return out;
-}
-
-// Screen offset (from line 1) of byte i of plane p in the planar layout.
-size_t PlaneOffset(int p, size_t i)
-{
-    return 2 * p + (i / 2) * 8 + (i % 2);
-}
-
-Bytes MakeSpc(const Bytes& spu)
-{
-    const uint8_t* screen = spu.data() + 160;
-    Bytes runs;
-    for (int p = 0; p < 4; p++) {
-        Bytes plane;
-        for (size_t i = 0; i < 7960; i++) plane.push_back(screen[PlaneOffset(p, i)]);
-        Bytes packed = PackRuns(plane, false);  // a run never crosses planes
-        runs.insert(runs.end(), packed.begin(), packed.end());
-    }
-    Bytes colours;
-    for (int line = 0; line < 199; line++)
-        for (int palette = 0; palette < 3; palette++) {
-            const uint8_t* set = spu.data() + 32000 + 96 * line + 32 * palette;
-            unsigned mask = 0;
-            for (int c = 1; c <= 14; c++)
-                if (set[2 * c] || set[2 * c + 1]) mask |= 1u << c;
-            PutWordBE(colours, mask);
-            for (int c = 1; c <= 14; c++)
-                if ((mask >> c) & 1) colours.insert(colours.end(), set + 2 * c, set + 2 * c + 2);
-        }
-    return MakePacked(runs, colours);
-}
-
-Bytes MakeSps(const Bytes& spu, bool columnOrder)
-{
-    const uint8_t* screen = spu.data() + 160;
-    Bytes sequence;
-    for (int p = 0; p < 4; p++) {
-        if (columnOrder) {
-            for (int w = 0; w < 20; w++)
-                for (int b = 0; b < 2; b++)
-                    for (int n = 0; n < 199; n++) sequence.push_back(screen[160 * n + 8 * w + 2 * p + b]);
-        } else {
-            for (int n = 0; n < 3980; n++) {
-                sequence.push_back(screen[8 * n + 2 * p]);
-                sequence.push_back(screen[8 * n + 2 * p + 1]);
-            }
-        }
-    }
-    Bytes colours;
-    unsigned bits = 0;
-    int count = 0;
-    auto put = [&](unsigned value, int width) {
-        for (int i = width - 1; i >= 0; i--) {
-            bits = (bits << 1) | ((value >> i) & 1);
-            if (++count == 8) colours.push_back((uint8_t)bits), bits = 0, count = 0;
-        }
-    };
-    for (int line = 0; line < 199; line++)
-        for (int palette = 0; palette < 3; palette++) {
-            const uint8_t* set = spu.data() + 32000 + 96 * line + 32 * palette;
-            unsigned words[15];
-            for (int c = 1; c <= 14; c++) words[c] = (set[2 * c] << 8 | set[2 * c + 1]) & 0x777;
-            for (int c = 1; c <= 14; c++) put(words[c] != 0, 1);
-            for (int c = 1; c <= 14; c++)
-                if (words[c]) put(words[c] >> 8, 3), put(words[c] >> 4, 3), put(words[c], 3);
-        }
-    if (count) put(0, 8 - count);
-    colours.push_back(columnOrder ? 0x00 : 0x01);  // the order byte, past the colours
-    return MakePacked(PackRuns(sequence, true), colours);
-}
-
 // Flat bands, noise and a large field of colour 0, so that the packers
 // write long repeats, short copies and runs cut at 130.
 int MixedPixel(int x, int y)
@@ -160,29 +32,6 @@ uint16_t MixedColour(int line, int entry)
     if (c == 0 || c == 15 || (line + entry) % 5 == 0) return 0;
     unsigned v = (unsigned)(line * 7 + entry * 37) % 512;
     return (uint16_t)((v >> 6) << 8 | ((v >> 3) & 7) << 4 | (v & 7));
-}
-
-std::vector<std::string> CorpusFiles(const std::string& folder)
-{
-    std::vector<std::string> paths;
-    std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') paths.push_back(dir + "/" + e->d_name);
-        closedir(d);
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
-Bytes ReadWhole(const std::string& path)
-{
-    Bytes bytes;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        for (int c; (c = fgetc(f)) != EOF;) bytes.push_back((uint8_t)c);
-        fclose(f);
-    }
-    return bytes;
 }
 
 }  // namespace
@@ -318,10 +167,10 @@ namespace {
 Bytes CompressedScreen(const Bytes& plane0Runs, size_t plane0Bytes)
 {
     Bytes runs = plane0Runs;
-    Bytes rest = PackRuns(Bytes(7960 - plane0Bytes, 0), false);
+    Bytes rest = PackSpectrumRuns(Bytes(7960 - plane0Bytes, 0), false);
     runs.insert(runs.end(), rest.begin(), rest.end());
     for (int p = 1; p < 4; p++) {
-        Bytes empty = PackRuns(Bytes(7960, 0), false);
+        Bytes empty = PackSpectrumRuns(Bytes(7960, 0), false);
         runs.insert(runs.end(), empty.begin(), empty.end());
     }
     return runs;
@@ -329,7 +178,7 @@ Bytes CompressedScreen(const Bytes& plane0Runs, size_t plane0Bytes)
 const Bytes kNoColours(199 * 3 * 2, 0);  // every mask 0
 uint8_t PlaneByte(const Bytes& layout, int p, size_t i)
 {
-    return layout[160 + PlaneOffset(p, i)];
+    return layout[160 + SpectrumPlaneOffset(p, i)];
 }
 }  // namespace
 
@@ -337,7 +186,7 @@ TEST_F(Spectrum, CompressedControlBytes)
 {
     Bytes runs = {0x80, 0xAB, 0x7F};  // 130 times 0xAB, then copy 128 bytes
     for (int i = 1; i <= 128; i++) runs.push_back((uint8_t)i);
-    Bytes file = MakePacked(CompressedScreen(runs, 258), kNoColours);
+    Bytes file = MakeSpectrumPacked(CompressedScreen(runs, 258), kNoColours);
     Bytes layout(51104, 0);
     EXPECT_EQ(UnpackSpectrumCompressed(MakeReader(file.data(), file.size()), layout.data()), 1);
     for (size_t i = 0; i < 130; i++) ASSERT_EQ(PlaneByte(layout, 0, i), 0xAB) << i;
@@ -351,7 +200,7 @@ TEST_F(Spectrum, CompressedRunPastThePlaneEndIsDropped)
     // Plane 0 gets 7958 zeros, then a run of which only 2 bytes fit; the
     // next control byte starts plane 1. The dropped copy bytes look like
     // runs of their own.
-    Bytes fill = PackRuns(Bytes(7958, 0), false);
+    Bytes fill = PackSpectrumRuns(Bytes(7958, 0), false);
     Bytes repeat = {0x80, 0xCC};
     Bytes copy = {0x7F};
     for (int i = 0; i < 128; i++) copy.push_back(i < 2 ? 0xCC : (i % 2 ? 0x11 : 0x80));
@@ -359,7 +208,7 @@ TEST_F(Spectrum, CompressedRunPastThePlaneEndIsDropped)
         Bytes runs = fill;
         runs.insert(runs.end(), last.begin(), last.end());
         runs.push_back(0x00), runs.push_back(0x5A);  // plane 1: one byte
-        Bytes file = MakePacked(runs, kNoColours);
+        Bytes file = MakeSpectrumPacked(runs, kNoColours);
         Bytes layout(51104, 0);
         EXPECT_EQ(UnpackSpectrumCompressed(MakeReader(file.data(), file.size()), layout.data()), 0)
             << "planes 1-3 are incomplete";
@@ -381,7 +230,7 @@ TEST_F(Spectrum, CompressedColourMasks)
     PutWordBE(colours, 0x4002);  // palette 2: colours 1 and 14
     PutWordBE(colours, 0x0070), PutWordBE(colours, 0x0007);
     colours.resize(colours.size() + 198 * 3 * 2, 0);
-    Bytes file = MakePacked(CompressedScreen({}, 0), colours);
+    Bytes file = MakeSpectrumPacked(CompressedScreen({}, 0), colours);
     Bytes layout(51104, 0);
     EXPECT_EQ(UnpackSpectrumCompressed(MakeReader(file.data(), file.size()), layout.data()), 1);
     auto word = [&](int palette, int c) { return layout[32000 + 32 * palette + 2 * c] << 8 | layout[32001 + 32 * palette + 2 * c]; };
@@ -398,7 +247,7 @@ TEST_F(Spectrum, SmooshedControlBytes)
 {
     Bytes runs = {0x7F, 0xAB, 0xFF};  // 130 times 0xAB, then copy 128 bytes
     for (int i = 1; i <= 128; i++) runs.push_back((uint8_t)i);
-    Bytes file = MakePacked(runs, {0x01});  // odd: plane after plane
+    Bytes file = MakeSpectrumPacked(runs, {0x01});  // odd: plane after plane
     Bytes layout(51104, 0);
     EXPECT_EQ(UnpackSpectrumSmooshed(MakeReader(file.data(), file.size()), layout.data()), 0)
         << "the screen data ends after 258 bytes";
@@ -411,7 +260,7 @@ TEST_F(Spectrum, SmooshedWithoutColourDataReadsNothingBeforeIt)
 {
     // The last screen byte is even: taken for the order byte it would
     // mean column order, putting 0x34 at line 2 instead of beside 0x12.
-    Bytes file = MakePacked({0x81, 0x12, 0x34}, {});
+    Bytes file = MakeSpectrumPacked({0x81, 0x12, 0x34}, {});
     Bytes layout(51104, 0);
     UnpackSpectrumSmooshed(MakeReader(file.data(), file.size()), layout.data());
     EXPECT_EQ(layout[160], 0x12);
@@ -475,9 +324,11 @@ TEST_F(Spectrum, RealFilesUnpackWholeAndShow)
     if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent";
     int checked = 0;
     for (const char* folder : {"spu", "spc", "sps"}) {
-        for (const std::string& path : CorpusFiles(folder)) {
+        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder;
+        for (const std::string& name : ListFolder(dir)) {
+            std::string path = dir + "/" + name;
             SCOPED_TRACE(path);
-            Bytes file = ReadWhole(path);
+            Bytes file = ReadFileBytes(path);
             if (folder[2] != 'u') {
                 Bytes layout(51104, 0);
                 ByteReader r = MakeReader(file.data(), file.size());

@@ -98,8 +98,3 @@ void DisplayRgb(int x, int y, uint8_t rgb[3])
     const RGBQUAD& q = displayImage.palette[DisplayPixel(x, y)];
     rgb[0] = q.rgbRed, rgb[1] = q.rgbGreen, rgb[2] = q.rgbBlue;
 }
-
-uint8_t StLevel(unsigned gun)
-{
-    return (uint8_t)((gun & 7) * 36);
-}

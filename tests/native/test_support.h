@@ -41,8 +41,6 @@ int PixelsDifferingFrom(int (*pixel)(int x, int y), int width, int height);
 // Red, green and blue of pixel (x, y) as shown: through the palette for
 // 1- and 4-bit images, straight from the pixel for 24-bit ones.
 void DisplayRgb(int x, int y, uint8_t rgb[3]);
-// ST colour word to one gun level as the ST showed it (0..252).
-uint8_t StLevel(unsigned gun);
 // Pixel width and height of the display image.
 int DisplayWidth();
 int DisplayHeight();

@@ -9,8 +9,6 @@
 
 namespace {
 
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 // Flat right edges (runs over whole columns), flat tops (short runs) with
 // a noisy band (short literals), noisy bottoms (long literals).
@@ -19,92 +17,11 @@ int LowPixel(int x, int y) { return x >= 288 ? 5 : Flat(y) ? (x / 16) % 16 : (x 
 int MediumPixel(int x, int y) { return x >= 576 ? 2 : Flat(y) ? (x / 16) % 4 : (x * 5 + y * 3 + x * y) % 4; }
 int HighPixel(int x, int y) { return x >= 576 ? 1 : Flat(y / 2) ? (x / 16) & 1 : ((x * x + 3 * y * y + x * y) >> 2) & 1; }
 
-const int kSets = 4, kColumns = 20, kRows = 200;
-
-// Screen word index of stream word n: down each column of a set in turn.
-size_t ScreenIndexOf(size_t n)
-{
-    return 80 * (n % kRows) + 4 * ((n / kRows) % kColumns) + n / (kRows * kColumns);
-}
-
-struct Encoded {
-    Bytes control, data;
-    int uses[4];  // units of each control row: c < 0, 0, 1, 2..127
-};
-
-void PutWord(Bytes& out, const uint8_t* word)
-{
-    out.push_back(word[0]);
-    out.push_back(word[1]);
-}
-
-// Encodes a 32000-byte screen into control bytes and data words, taking
-// the words in column order.
-Encoded EncodeTiny(const Bytes& screen)
-{
-    std::vector<const uint8_t*> words;
-    for (int set = 0; set < kSets; set++)
-        for (int column = 0; column < kColumns; column++)
-            for (int row = 0; row < kRows; row++) words.push_back(&screen[2 * (80 * row + 4 * column + set)]);
-    auto same = [&](size_t a, size_t b) { return memcmp(words[a], words[b], 2) == 0; };
-    Encoded e = {};
-    size_t i = 0, total = words.size();
-    while (i < total) {
-        size_t run = 1;
-        while (i + run < total && run < 0x7FFF && same(i, i + run)) run++;
-        if (run >= 2) {
-            if (run <= 127) {
-                e.control.push_back((uint8_t)run);
-                e.uses[3]++;
-            } else {
-                e.control.push_back(0);
-                PutWordBE(e.control, (unsigned)run);
-                e.uses[1]++;
-            }
-            PutWord(e.data, words[i]);
-            i += run;
-            continue;
-        }
-        size_t start = i;
-        while (i < total && i - start < 0x7FFF && !(i + 1 < total && same(i, i + 1))) i++;
-        size_t count = i - start;
-        if (count <= 128) {
-            e.control.push_back((uint8_t)(256 - count));
-            e.uses[0]++;
-        } else {
-            e.control.push_back(1);
-            PutWordBE(e.control, (unsigned)count);
-            e.uses[2]++;
-        }
-        for (size_t k = start; k < i; k++) PutWord(e.data, words[k]);
-    }
-    return e;
-}
-
-// A Tiny file; with a first byte of 3 or more the rotation bytes follow it.
-// The data-word count holds a wrong value: it is not to be read.
-Bytes MakeTinyFile(uint8_t first, uint8_t limits, uint8_t speed, const Bytes& control, const Bytes& data)
-{
-    Bytes out = {first};
-    if (first >= 3) out.insert(out.end(), {limits, speed, 0xEE, 0xEE});
-    for (uint16_t word : kPalette) PutWordBE(out, word);
-    PutWordBE(out, (unsigned)control.size());
-    PutWordBE(out, 0x1234);
-    out.insert(out.end(), control.begin(), control.end());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-bool SameColour(const RGBQUAD& entry, uint16_t word)
-{
-    return entry.rgbRed == StLevel(word >> 8) && entry.rgbGreen == StLevel(word >> 4) && entry.rgbBlue == StLevel(word);
-}
-
 // Stream word n of a shown high-resolution picture, whose pixels are the
 // screen's bytes.
 unsigned ShownStreamWord(size_t n)
 {
-    const uint8_t* at = displayImage.bits + 2 * ScreenIndexOf(n);
+    const uint8_t* at = displayImage.bits + 2 * TinyScreenIndexOf(n);
     return (unsigned)(at[0] << 8 | at[1]);
 }
 
@@ -140,7 +57,7 @@ TEST_F(Tiny, FirstByteGivesLayoutAndResolution)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((int)c.first);
-        Encoded e = EncodeTiny(MakeStScreen(c.planes, c.pixel));
+        TinyEncoding e = EncodeTiny(MakeStScreen(c.planes, c.pixel));
         for (int kind = 0; kind < 4; kind++) ASSERT_GT(e.uses[kind], 0) << "control row " << kind << " unused";
         hostWindow.menuEnabled[IDM_ASPECT] = -1;
         // The name says low resolution; the first byte decides.
@@ -163,10 +80,10 @@ TEST_F(Tiny, FirstByteGivesLayoutAndResolution)
         EXPECT_EQ(timer != nullptr, c.rotating == 1);
         if (c.planes == 1) {
             // Clear bits light, set bits black, whatever the file's palette.
-            EXPECT_TRUE(SameColour(displayImage.palette[0], 0x777));
-            EXPECT_TRUE(SameColour(displayImage.palette[1], 0x000));
+            EXPECT_TRUE(ShowsStColour(displayImage.palette[0], 0x777));
+            EXPECT_TRUE(ShowsStColour(displayImage.palette[1], 0x000));
         } else {
-            for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[i])) << i;
+            for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[i])) << i;
         }
         EXPECT_EQ(PixelsDifferingFrom(c.pixel, c.width, c.height), 0);
     }
@@ -259,7 +176,7 @@ TEST_F(Tiny, RotationTicks)
     for (int allowed = 0; allowed <= 1; allowed++) {
         SCOPED_TRACE(allowed);
         appState.cyclingAllowed = allowed;
-        Encoded e = EncodeTiny(MakeStScreen(4, LowPixel));
+        TinyEncoding e = EncodeTiny(MakeStScreen(4, LowPixel));
         ASSERT_EQ(LoadBytes("x.tn1", MakeTinyFile(3, 0x19, 0xFD, e.control, e.data)), 1);
         const HostTimer* timer = FindHostTimer(IDT_TINY_CYCLE);
         ASSERT_NE(timer, nullptr);
@@ -269,9 +186,9 @@ TEST_F(Tiny, RotationTicks)
         int arms = timer->armCount, redraws = hostWindow.redrawCount;
         ASSERT_EQ(RouteAnimationTimer(IDT_TINY_CYCLE), 1);
         const int oneStep[16] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 1, 10, 11, 12, 13, 14, 15};
-        for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[oneStep[i]])) << i;
+        for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[oneStep[i]])) << i;
         for (int step = 1; step < 9; step++) RouteAnimationTimer(IDT_TINY_CYCLE);
-        for (int i = 0; i < 16; i++) EXPECT_TRUE(SameColour(displayImage.palette[i], kPalette[i])) << i;
+        for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[i])) << i;
         EXPECT_EQ(FindHostTimer(IDT_TINY_CYCLE)->armCount, arms + 9);
         EXPECT_EQ(hostWindow.redrawCount, redraws + 9);
         EXPECT_EQ(memcmp(pixels.data(), displayImage.bits, pixels.size()), 0);
@@ -292,7 +209,7 @@ TEST_F(Tiny, RotationSpeedByte)
         ASSERT_NE(FindHostTimer(IDT_TINY_CYCLE), nullptr);
         EXPECT_EQ(FindHostTimer(IDT_TINY_CYCLE)->periodMs, c.wantPeriod);
         TickTinyColourCycle(0);
-        EXPECT_TRUE(SameColour(displayImage.palette[2], kPalette[c.up ? 1 : 3]));
+        EXPECT_TRUE(ShowsStColour(displayImage.palette[2], kTestPalette[c.up ? 1 : 3]));
     }
 }
 
@@ -306,7 +223,7 @@ TEST_F(Tiny, NoTickReachesALaterPicture)
     RouteAnimationTimer(IDT_NEO_CYCLE);
     EXPECT_EQ(memcmp(before, displayImage.palette, sizeof before), 0);
 
-    ASSERT_EQ(LoadBytes("x.pi1", MakeDegasFile(0, kPalette, LowPixel)), 1);
+    ASSERT_EQ(LoadBytes("x.pi1", MakeDegasFile(0, kTestPalette, LowPixel)), 1);
     EXPECT_EQ(FindHostTimer(IDT_TINY_CYCLE), nullptr);
     EXPECT_EQ(displayImage.animationTimer, 0u);
     memcpy(before, displayImage.palette, sizeof before);

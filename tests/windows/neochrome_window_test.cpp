@@ -12,8 +12,6 @@
 
 namespace {
 
-const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                               0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
 // Colour number x / 20: sixteen bands of 20 pixels.
 int BandPixel(int x, int) { return x / 20; }
@@ -22,7 +20,7 @@ int BandPixel(int x, int) { return x / 20; }
 Bytes CyclingNeoFile()
 {
     Bytes out(128, 0);
-    for (int i = 0; i < 16; i++) out[4 + 2 * i] = (uint8_t)(kPalette[i] >> 8), out[5 + 2 * i] = (uint8_t)kPalette[i];
+    for (int i = 0; i < 16; i++) out[4 + 2 * i] = (uint8_t)(kTestPalette[i] >> 8), out[5 + 2 * i] = (uint8_t)kTestPalette[i];
     out[48] = 0x80, out[49] = 0x17, out[50] = 0x80, out[51] = 0x01;
     Bytes screen = MakeStScreen(4, BandPixel);
     out.insert(out.end(), screen.begin(), screen.end());
@@ -34,6 +32,19 @@ void PumpFor(DWORD ms)
 {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) PumpMessages();
+}
+
+// Handles messages until the palette differs from before, for at most ms
+// milliseconds (a loaded machine may deliver the first ticks late).
+// Returns 1 when it changed.
+int PumpUntilThePaletteChanges(const RGBQUAD (&before)[16], DWORD ms)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        PumpMessages();
+        if (memcmp(before, displayImage.palette, sizeof before) != 0) return 1;
+    }
+    return 0;
 }
 
 COLORREF ShownColour(int x, int y)
@@ -64,8 +75,7 @@ TEST(NeoChromeWindow, TimerRotatesThePaletteAndLeavesThePixels)
     // Band 3 (x 60-79) shows colour 3 until the cycle moves it.
     EXPECT_EQ(ShownColour(70, 10), PaletteColour(3));
 
-    PumpFor(200);
-    EXPECT_NE(memcmp(before, displayImage.palette, sizeof before), 0) << "no tick rotated the palette";
+    EXPECT_TRUE(PumpUntilThePaletteChanges(before, 3000)) << "no tick rotated the palette";
     EXPECT_EQ(memcmp(before, displayImage.palette, sizeof(RGBQUAD)), 0) << "entry 0 lies outside the cycle";
     EXPECT_EQ(memcmp(before + 8, displayImage.palette + 8, 8 * sizeof(RGBQUAD)), 0) << "entries 8-15 lie outside";
     EXPECT_EQ(memcmp(pixels.data(), displayImage.bits, pixels.size()), 0) << "the cycle changed pixels";

@@ -104,12 +104,10 @@ void ResetView()
 static int LowPixel(int x, int y) { return ((x / 20) + (y / 25) * 3) % 16; }
 static int MediumPixel(int x, int y) { return ((x / 40) + y) % 4; }
 static int HighPixel(int x, int y) { return ((x / 8) ^ (y / 8)) & 1; }
-static const uint16_t kPalette[16] = {0x000, 0x700, 0x070, 0x007, 0x770, 0x077, 0x707, 0x777,
-                                      0x111, 0x300, 0x030, 0x003, 0x531, 0x246, 0x642, 0x555};
 
-Bytes LowPicture() { return MakeDegasFile(0, kPalette, LowPixel); }
-Bytes MediumPicture() { return MakeDegasFile(1, kPalette, MediumPixel); }
-Bytes HighPicture() { return MakeDegasFile(2, kPalette, HighPixel); }
+Bytes LowPicture() { return MakeDegasFile(0, kTestPalette, LowPixel); }
+Bytes MediumPicture() { return MakeDegasFile(1, kTestPalette, MediumPixel); }
+Bytes HighPicture() { return MakeDegasFile(2, kTestPalette, HighPixel); }
 
 // Starts the application as the entry point does, up to the message loop,
 // and lets the first paint happen with no file on the command line.

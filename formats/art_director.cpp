@@ -1,0 +1,63 @@
+// Art Director pictures (.art), 32512 bytes: a 32000-byte low-resolution
+// ST screen, then 16 palettes of 16 ST colour words (palette p at
+// 32000 + 32p). While cycling is allowed the palettes are shown in turn,
+// one every 100 ms; the pixels never change after decoding.
+#include "formats/art_director.h"
+
+#include "image/core_state.h"
+#include "image/display_image.h"
+#include "image/platform.h"
+#include "res/resource.h"
+
+enum {
+    ART_PALETTE_OFFSET = 32000,
+    ART_FILE_BYTES = 32512,
+};
+
+uint16_t artPalettes[ART_PALETTES][16];
+int artPaletteIndex;
+// 1 from the start of the sequence until its stop; a tick posted before the
+// stop finds 0 and leaves the next picture alone.
+static int artRunning;
+
+static void ShowArtPalette(int index)
+{
+    for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, artPalettes[index][i]);
+}
+
+void DecodeArtDirector(ByteReader* in, int)
+{
+    ByteReader file = *in;
+    artRunning = 0;
+    if (!BeginDecode(&file, ART_FILE_BYTES)) return;
+    ByteReader palettes = SubReader(file, ART_PALETTE_OFFSET, sizeof artPalettes);
+    for (auto& palette : artPalettes)
+        for (uint16_t& word : palette) word = Get16BE(&palettes);
+    ByteReader screen = SubReader(file, 0, ST_SCREEN_BYTES);
+
+    if (!BeginStScreenImage(4, 0)) return;
+    ShowArtPalette(0);
+    StScreenToPixels(&screen, 4);
+    if (CoreCyclingAllowed()) {
+        artPaletteIndex = 0;
+        artRunning = 1;
+        displayImage.animationTimer = PlatformSetTimer(IDT_ART_CYCLE, ART_PALETTE_PERIOD_MS);
+        displayImage.animationKind = ANIMATION_ART_CYCLE;
+    }
+    ShowDisplayImage();
+}
+
+void TickArtPalette(int stop)
+{
+    if (stop) {
+        if (artRunning) PlatformKillTimer(IDT_ART_CYCLE);
+        artRunning = 0;
+        return;
+    }
+    if (!artRunning) return;
+    displayImage.animationTimer = PlatformSetTimer(IDT_ART_CYCLE, ART_PALETTE_PERIOD_MS);
+    artPaletteIndex = (artPaletteIndex + 1) % ART_PALETTES;
+    // All 16 entries come from the kept colour words; nothing is rotated.
+    ShowArtPalette(artPaletteIndex);
+    PlatformRedrawNow();
+}

@@ -1,0 +1,94 @@
+// MacPaint pictures (.mac): a 512-byte header (patterns; not shown), then
+// the picture packed with PackBits: 720 rows of 72 bytes (576 pixels),
+// bit 7 the leftmost pixel, a set bit black. Files copied from a Macintosh
+// often carry a 128-byte MacBinary header in front of the MacPaint header.
+#include <string.h>
+
+#include "formats/paletteless.h"
+
+enum {
+    MACBINARY_HEADER_BYTES = 128,
+    MACBINARY_MAX_NAME = 63,
+    MACBINARY_FILE_TYPE = 65,    // offset of the four-letter file type
+    MACPAINT_HEADER_BYTES = 512,
+    MACPAINT_ROW_BYTES = 72,
+    MACPAINT_ROWS = 720,
+    MACPAINT_PICTURE_BYTES = MACPAINT_ROW_BYTES * MACPAINT_ROWS,  // 51840
+};
+
+enum { FILE_TYPE_PNTG = 0x504E5447 };  // "PNTG"
+
+// 1 when the region starts with a MacBinary header of a MacPaint document.
+static int MacBinaryAhead(ByteReader file)
+{
+    Seek(&file, 0);
+    int zero = Get8(&file);
+    int nameLength = Get8(&file);
+    Seek(&file, MACBINARY_FILE_TYPE);
+    uint32_t type = Get32BE(&file);
+    return !file.overrun && zero == 0 && nameLength >= 1 && nameLength <= MACBINARY_MAX_NAME &&
+           type == FILE_TYPE_PNTG;
+}
+
+// Offset of the MacPaint header in the file.
+static size_t MacPaintStart(const ByteReader& file)
+{
+    return MacBinaryAhead(file) ? MACBINARY_HEADER_BYTES : 0;
+}
+
+int HasMacBinaryHeader(const uint8_t* bytes, uint32_t size)
+{
+    return MacBinaryAhead(MakeReader(bytes, size));
+}
+
+int MacPaintHeaderFits(const uint8_t* bytes, uint32_t size)
+{
+    ByteReader file = MakeReader(bytes, size);
+    return file.length >= MacPaintStart(file) + MACPAINT_HEADER_BYTES;
+}
+
+// Unpacks PackBits data into out until out holds MACPAINT_PICTURE_BYTES or
+// the data ends. A control byte c of 0..127 copies the next c + 1 bytes, -1
+// to -128 repeats the next byte 1 - c times (-128 gives 129). Runs go on
+// across the ends of rows; a run longer than the room left is cut, and a
+// literal run that the data ends inside gives what the data holds. Returns
+// the bytes made.
+static size_t UnpackPackBits(ByteReader* in, uint8_t* out)
+{
+    size_t made = 0;
+    while (made < MACPAINT_PICTURE_BYTES && !AtEnd(in)) {
+        int c = (int8_t)Get8(in);
+        size_t room = MACPAINT_PICTURE_BYTES - made;
+        if (c >= 0) {
+            size_t count = (size_t)c + 1;
+            size_t held = Remaining(in);
+            if (count > held) count = held;
+            if (count > room) count = room;
+            CopyBytes(in, out + made, count);
+            made += count;
+        } else {
+            if (AtEnd(in)) break;  // a repeat with no byte left to repeat
+            uint8_t value = Get8(in);
+            size_t count = (size_t)(1 - c);
+            if (count > room) count = room;
+            memset(out + made, value, count);
+            made += count;
+        }
+    }
+    return made;
+}
+
+void DecodeMacPaint(ByteReader* in, int)
+{
+    ByteReader file = *in;
+    size_t dataOffset = MacPaintStart(file) + MACPAINT_HEADER_BYTES;
+    // A file cut inside its headers shows nothing (the loader refuses it).
+    if (!BeginDecode(&file, dataOffset)) return;
+    if (!BeginDisplayImage(576, 720, 1, 1, (int)dataOffset)) return;
+    SetTwoColourPalette();
+    ByteReader data = SubReader(file, dataOffset, file.length);
+    size_t made = UnpackPackBits(&data, displayImage.bits);
+    // What the data does not reach stays white, as an unpainted page.
+    memset(displayImage.bits + made, 0, MACPAINT_PICTURE_BYTES - made);
+    ShowDisplayImage();
+}
