@@ -59,7 +59,7 @@ set_tests_properties(wine_directory_functions PROPERTIES LABELS wine TIMEOUT 300
 # by side.
 file(GLOB PIXMOOR_RELIABILITY_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/reliability/*.cpp)
 add_executable(pixmoor_wine_reliability ${PIXMOOR_RELIABILITY_TESTS} tests/windows/window_test_support.cpp
-    tests/fixtures/st_files.cpp res/pixmoor.rc)
+    ${PIXMOOR_TEST_FIXTURES} res/pixmoor.rc)
 target_link_libraries(pixmoor_wine_reliability pixmoor_app GTest::gtest psapi)
 target_compile_definitions(pixmoor_wine_reliability PRIVATE PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
     PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
