@@ -101,11 +101,13 @@ for target in "${targets[@]}"; do
             -artifact_prefix="$findings/" "$corpus" "$seeds" >>"$log" 2>&1; } 2>"$used"
         result=$?
         set -e
-        cpu=$((cpu + $(awk '{ printf "%d", $1 + $2 + 0.5 }' "$used")))
-        session=$(grep -oE '^#[0-9]+:' "$log" | tail -1 | tr -d '#:')
+        # The session's last count, read back to the previous session's end.
+        session=$(tac "$log" | sed '/^-- session end/q' | grep -oE '^#[0-9]+:' | head -1 | tr -d '#:' || true)
+        session_cpu=$(awk '{ printf "%d", $1 + $2 + 0.5 }' "$used")
         runs=$((runs + ${session:-0}))
+        cpu=$((cpu + session_cpu))
         # The next session's count starts again from 0.
-        echo "-- session end" >>"$log"
+        echo "-- session end: ${session:-0} executions, $session_cpu CPU seconds" >>"$log"
         if [ "$result" -ne 0 ]; then
             echo "$target: FINDING, see $findings and $log"
             status=1

@@ -100,8 +100,15 @@ TEST(FaultSweep, DamagedCorpusFilesAreRefusedCleanlyOrShownWhole)
         LONG width = displayImage.header.biWidth, height = displayImage.header.biHeight;
         if (!intactShown) width = height = 0;
 
-        // The damaged copy keeps the file's name, which the loader's rules read.
+        // The damaged copy keeps the file's name, which the loader's rules
+        // read, and has its companion files beside it, intact.
         std::string damaged = TempFolder() + "\\" + BaseName(path);
+        std::vector<std::string> companions;
+        for (const std::string& companion : CompanionFiles(path)) {
+            companions.push_back(TempFolder() + "\\" + BaseName(companion));
+            // Copied as bytes: the corpus's files may be read-only.
+            ASSERT_TRUE(WriteFileBytes(companions.back(), ReadFileBytes(companion))) << companion;
+        }
         int refusedOfFile = 0;
         for (const Variant& variant : MakeVariants(intact, headerEnd, &random)) {
             std::string where = path + ", " + variant.what + " (seed " + std::to_string(seed) + ")";
@@ -156,7 +163,9 @@ TEST(FaultSweep, DamagedCorpusFilesAreRefusedCleanlyOrShownWhole)
             }
         }
         DeleteFileA(damaged.c_str());
+        for (const std::string& companion : companions) DeleteFileA(companion.c_str());
     }
+    printf("fault sweep: files by format: %s\n", FormatsOfFiles(files).c_str());
     printf("fault sweep: seed %llu, %zu corpus files, %d damaged loads: %d refused, %d accepted\n",
            (unsigned long long)seed, files.size(), loads, refused, accepted);
     EXPECT_GT(loads, 0);

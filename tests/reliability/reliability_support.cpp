@@ -1,5 +1,6 @@
 #include "tests/reliability/reliability_support.h"
 
+#include <ctype.h>
 #include <psapi.h>
 #include <string.h>
 
@@ -8,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "image/display_image.h"
+#include "formats/format_table.h"
 #include "image/loader.h"
 #include "res/resource.h"
 #include "tests/windows/window_test_support.h"
@@ -55,6 +57,51 @@ std::string BaseName(const std::string& path)
 {
     size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static std::string Stem(const std::string& name)
+{
+    std::string stem = name.substr(0, name.find_last_of('.'));
+    for (char& c : stem) c = (char)tolower((unsigned char)c);
+    return stem;
+}
+
+std::vector<std::string> CompanionFiles(const std::string& path)
+{
+    std::vector<std::string> companions;
+    size_t slash = path.find_last_of('\\');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string name = BaseName(path), stem = Stem(name);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return companions;
+    do {
+        std::string other = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && other != name && Stem(other) == stem)
+            companions.push_back(folder + "\\" + other);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(companions.begin(), companions.end());
+    return companions;
+}
+
+std::string FormatsOfFiles(const std::vector<std::string>& files)
+{
+    int counts[FORMAT_COUNT + 1] = {};
+    for (const std::string& path : files) {
+        Bytes bytes = ReadFileBytes(path);
+        std::string lower = path;
+        for (char& c : lower) c = (char)tolower((unsigned char)c);
+        LoadChoice choice = ChooseLoadRule(lower.c_str(), bytes.data(), (uint32_t)bytes.size());
+        counts[choice.format ? choice.format - kFormats : FORMAT_COUNT]++;
+    }
+    std::string text;
+    for (int row = 0; row <= FORMAT_COUNT; row++) {
+        if (!counts[row]) continue;
+        if (!text.empty()) text += ", ";
+        text += (row < FORMAT_COUNT ? kFormats[row].name : "refused") + std::string(" ") + std::to_string(counts[row]);
+    }
+    return text;
 }
 
 void HandlePendingMessages()

@@ -18,6 +18,14 @@ std::string CorpusFolder();
 std::vector<std::string> CorpusFiles();
 // The part of a path after its last backslash.
 std::string BaseName(const std::string& path);
+// The other files of path's folder with the same name before the extension
+// (a mural's palette, an animation's background, a sprite bank's mask), in
+// any letter case.
+std::vector<std::string> CompanionFiles(const std::string& path);
+
+// How many of files the loader's rules give to each format row, by the
+// row's name ("refused" for the rest), in the rows' order.
+std::string FormatsOfFiles(const std::vector<std::string>& files);
 
 // Handles every message already waiting, without sleeping.
 void HandlePendingMessages();

@@ -59,6 +59,7 @@ TEST(Soak, TenThousandLoadsOfTheCorpusDoNotGrow)
         }
     }
 
+    printf("soak: files by format: %s\n", FormatsOfFiles(files).c_str());
     printf("soak: %d loads of %zu corpus files (%d shown, %d refused), %d ticks after each shown one\n", SOAK_LOADS,
            files.size(), shown, refused, TICKS_PER_LOAD);
     printf("soak: %8s %14s %12s %18s\n", "loads", "private bytes", "GDI objects", "live DIB sections");
