@@ -63,5 +63,3 @@ Bytes MakeNoisySpectrum();
 Bytes MakeFewColourSpectrum(int colours);
 
 int FileExists(const std::string& path);
-// The names in folder, sorted.
-std::vector<std::string> FolderNames(const std::string& folder);

@@ -304,7 +304,7 @@ TEST_F(Convert, InfoPrintsOneJsonLinePerFileAndWritesNothing)
                        "\"bits_per_pixel\":4,\"colours\":4,\"animation_kind\":0,\"frames\":1,\"period_ms\":0,"
                        "\"loop_ms\":0,\"playback\":\"still\"}\n");
     EXPECT_NE(run.err.find("2 described, 0 refused, 0 failed"), std::string::npos) << run.err;
-    EXPECT_EQ(FolderNames(dir), (std::vector<std::string>{"a.neo", "b.pi2"}));
+    EXPECT_EQ(ListFolder(dir), (std::vector<std::string>{"a.neo", "b.pi2"}));
 }
 
 TEST_F(Convert, AnExistingOutputStaysWithoutForceAndIsReplacedWithIt)
@@ -321,7 +321,7 @@ TEST_F(Convert, AnExistingOutputStaysWithoutForceAndIsReplacedWithIt)
     RunResult replaced = RunConvert({"--force", path});
     EXPECT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_TRUE(ReadPng(png).ok);
-    EXPECT_EQ(FolderNames(TempDir()), (std::vector<std::string>{"x.pi1", "x.png"}));
+    EXPECT_EQ(ListFolder(TempDir()), (std::vector<std::string>{"x.pi1", "x.png"}));
 }
 
 TEST_F(Convert, ABatchGoesOnPastRefusedAndUnreadableFiles)
@@ -356,7 +356,7 @@ TEST_F(Convert, AFailingWriteLeavesNoPartialFile)
     RunResult run = RunConvert({path}, ".", RunSetup{60000, 0});  // the PNG is larger
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("big.spu: failed: cannot write"), std::string::npos) << run.err;
-    EXPECT_EQ(FolderNames(TempDir()), (std::vector<std::string>{"big.spu"}));
+    EXPECT_EQ(ListFolder(TempDir()), (std::vector<std::string>{"big.spu"}));
 }
 
 TEST_F(Convert, OutputFolderKeepsRelativePathsAndNamesThatWouldClashKeepTheirExtension)
@@ -371,13 +371,13 @@ TEST_F(Convert, OutputFolderKeepsRelativePathsAndNamesThatWouldClashKeepTheirExt
 
     RunResult flat = RunConvert({"-o", TempDir() + "/flat", in});
     EXPECT_EQ(flat.status, 0) << flat.err;
-    EXPECT_EQ(FolderNames(TempDir() + "/flat"), (std::vector<std::string>{"top.png"}));
+    EXPECT_EQ(ListFolder(TempDir() + "/flat"), (std::vector<std::string>{"top.png"}));
 
     RunResult deep = RunConvert({"-r", "-o", TempDir() + "/out", in});
     EXPECT_EQ(deep.status, 0) << deep.err;
     EXPECT_NE(deep.err.find("3 converted, 0 refused, 0 failed"), std::string::npos) << deep.err;
-    EXPECT_EQ(FolderNames(TempDir() + "/out"), (std::vector<std::string>{"sub", "top.png"}));
-    EXPECT_EQ(FolderNames(TempDir() + "/out/sub"), (std::vector<std::string>{"pic_neo.png", "pic_pi1.png"}));
+    EXPECT_EQ(ListFolder(TempDir() + "/out"), (std::vector<std::string>{"sub", "top.png"}));
+    EXPECT_EQ(ListFolder(TempDir() + "/out/sub"), (std::vector<std::string>{"pic_neo.png", "pic_pi1.png"}));
     ASSERT_EQ(LoadBytes("pic.neo", ReadFileBytes(in + "/sub/pic.neo")), 1);
     EXPECT_TRUE(ReadPng(TempDir() + "/out/sub/pic_neo.png").rgb == DisplayRgbScaled(1, 1));
 }
@@ -399,9 +399,9 @@ TEST_F(Convert, ManyWorkersWriteWhatOneWorkerWrites)
         ASSERT_EQ(many.status, 0) << many.err;
         EXPECT_NE(many.err.find("\r["), std::string::npos) << "progress bar";
         EXPECT_NE(many.err.find("48 converted, 0 refused, 0 failed"), std::string::npos) << many.err;
-        std::vector<std::string> names = FolderNames(one_);
+        std::vector<std::string> names = ListFolder(one_);
         EXPECT_EQ(names.size(), 48u);
-        EXPECT_EQ(FolderNames(many_), names);
+        EXPECT_EQ(ListFolder(many_), names);
         for (const std::string& name : names)
             EXPECT_TRUE(ReadFileBytes(one_ + "/" + name) == ReadFileBytes(many_ + "/" + name)) << name;
     }
