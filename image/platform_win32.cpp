@@ -60,6 +60,12 @@ void PlatformGetWindowFrame(WindowFrame* frame)
 
 void PlatformSetWindowSize(int outerWidth, int outerHeight)
 {
+    // A window already of that size is left alone: a resize costs the
+    // window manager a round trip (milliseconds under Wine), and a directory
+    // of pictures of one resolution would pay it for every file. The
+    // decoders repaint the client area themselves.
+    RECT outer;
+    if (GetWindowRect(CoreMainWindow(), &outer) && Width(outer) == outerWidth && Height(outer) == outerHeight) return;
     SetWindowPos(CoreMainWindow(), nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER);
 }
 

@@ -43,11 +43,12 @@ echo "== native: loader and .bmp writer on the host window seam"
 
 echo "== Wine: the speed test and the batch conversion on the real main window"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A prefix with a stored run count: not a first run, so the start-up
+# question stays away.
 xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
-    wineboot -i >/dev/null 2>&1
-    # Not a first run: the start-up question stays away.
-    wine reg add "HKCU\\Software\\Thornvale\\Pixmoor" /v RunCount /t REG_DWORD /d 1 /f >/dev/null 2>&1
+    source "$0"
+    wine_prefix_new
     timeout 900 wine "$1" "$(winepath -w "$2")" "$3" | tr -d "\r"
     status=$?
     wineserver -k >/dev/null 2>&1
-    exit $status' bench "$windows/pixmoor_directory_bench.exe" "$work/pictures" "$rounds"
+    exit $status' "$root/tests/wine_prefix.sh" "$windows/pixmoor_directory_bench.exe" "$work/pictures" "$rounds"
