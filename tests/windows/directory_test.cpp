@@ -635,19 +635,26 @@ TEST(Slideshow, TheCommandsThatEndItAndThoseThatDoNot)
     ResetView();
 
     // The others end it before their own work: before their dialog comes up.
-    for (int command : {IDM_OPEN, IDM_EXPORT_BMP, IDM_SPEED_TEST, IDM_BATCH_CONVERSION, IDM_ABOUT}) {
+    // About and File Associations open modeless dialogs, which the command
+    // leaves open.
+    for (int command :
+         {IDM_OPEN, IDM_EXPORT_BMP, IDM_SPEED_TEST, IDM_BATCH_CONVERSION, IDM_ABOUT, IDM_FILE_ASSOCIATIONS}) {
         CommandChoosing(IDM_SLIDESHOW, folder + "\\a.pi1");
         ASSERT_NE(appState.slideshowTimer, 0u);
         uintptr_t timerAtDialog = 1;
         CommandChoosing(command, "", [&] { timerAtDialog = appState.slideshowTimer; });
         EXPECT_EQ(appState.slideshowTimer, 0u) << "command " << command;
         EXPECT_EQ(StatusText(), "Slideshow ended - displayed 1 files.") << "command " << command;
-        if (command != IDM_ABOUT) {
+        int modeless = command == IDM_ABOUT || command == IDM_FILE_ASSOCIATIONS;
+        if (!modeless) {
             EXPECT_EQ(timerAtDialog, 0u) << "ended before the dialog: " << command;
         }
         HWND about = FindWindowA(nullptr, "About Pixmoor");
         EXPECT_EQ(about != nullptr, command == IDM_ABOUT);
         if (about) DestroyWindow(about);
+        HWND associations = FindWindowA(nullptr, "Set File Associations");
+        EXPECT_EQ(associations != nullptr, command == IDM_FILE_ASSOCIATIONS);
+        if (associations) DestroyWindow(associations);
     }
     EXPECT_EQ(appState.slideshowSearch.handle, nullptr);
 }
