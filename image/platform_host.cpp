@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/app_state.h"
 #include "image/animation.h"
 #include "image/display_image.h"
 #include "image/platform.h"
