@@ -1,6 +1,7 @@
 // pixmoor-convert: Pixmoor's core as a command-line converter. Reads every
 // format the program reads, through its loader and decoders, and writes
 // PNG, BMP, PPM or (with cycles and animations played) GIF files.
+#include <malloc.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -95,6 +96,12 @@ void Arrived(int index, const ConvertOutcome& outcome, void* context)
 
 int main(int argc, char** argv)
 {
+    // Every file takes and gives back the same few hundred KiB (zlib's
+    // state, the rows, a Spectrum picture's RGB): kept by malloc instead of
+    // returned to the kernel after each file, they cost no page faults the
+    // next time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
     ConvertOptions options;
     std::string error;
     if (!ParseConvertOptions(argc, argv, &options, &error)) {
