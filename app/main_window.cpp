@@ -14,17 +14,22 @@
 
 static const char kWindowClass[] = "KelmoraWndClass";
 
-int InitApplication()
+void LoadStartSettings()
 {
-    displayImage.fileBuffer.data = nullptr;
-    displayImage.bitmap = nullptr;
-    displayImage.hasBitmap = 0;
     SetDefaultSettings();
     FillFileTypeTable();
     appState.cyclingAllowed = 1;
     LoadSettings();
     ClampSettings(&appState);
     appState.runCount = appState.runCount + 1;
+}
+
+int InitApplication()
+{
+    displayImage.fileBuffer.data = nullptr;
+    displayImage.bitmap = nullptr;
+    displayImage.hasBitmap = 0;
+    LoadStartSettings();
 
     WNDCLASSA windowClass = {};
     windowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;

@@ -3,8 +3,11 @@
 
 #include <windows.h>
 
-// Sets the defaults, fills the file-type table, loads the settings, counts
-// the run and registers the window class. Returns 1 on success.
+// The settings part of start-up: the defaults, the file-type table, the
+// stored settings and their check, and this run counted.
+void LoadStartSettings();
+// Clears the display image, runs LoadStartSettings and registers the window
+// class. Returns 1 on success.
 int InitApplication();
 // Creates the main window at the stored placement and makes it a drop
 // target. Returns the window (also in appState.mainWindow) or null.

@@ -53,25 +53,17 @@ RECT ControlRect(HWND dialog, HWND control)
 
 TEST(AboutBox, Template400HasItsStylePlaceSizeCaptionAndFont)
 {
-    HRSRC found = FindResourceA(appState.instance, MAKEINTRESOURCEA(IDD_ABOUT), (LPCSTR)RT_DIALOG);
-    ASSERT_NE(found, nullptr);
-    const BYTE* bytes = (const BYTE*)LockResource(LoadResource(appState.instance, found));
-    ASSERT_NE(bytes, nullptr);
-    DLGTEMPLATE header;
-    memcpy(&header, bytes, sizeof header);
-    EXPECT_EQ(header.style, (DWORD)(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT));
-    EXPECT_EQ(header.cdit, 7);
-    EXPECT_EQ(header.x, 20);
-    EXPECT_EQ(header.y, 26);
-    EXPECT_EQ(header.cx, 151);
-    EXPECT_EQ(header.cy, 90);
-    // After the header: menu, class and caption, then the font's size and name.
-    const WCHAR* p = (const WCHAR*)(bytes + 18);
-    for (int text = 0; text < 2; text++) p = *p == 0xFFFF ? p + 2 : p + wcslen(p) + 1;
-    EXPECT_STREQ(p, L"About Pixmoor");
-    p += wcslen(p) + 1;
-    EXPECT_EQ(*p, 8) << "point size";
-    EXPECT_STREQ(p + 1, L"Helv");
+    DialogTemplate box = ReadDialogTemplate(IDD_ABOUT);
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.style, (DWORD)(WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT));
+    EXPECT_EQ(box.controls, 7);
+    EXPECT_EQ(box.x, 20);
+    EXPECT_EQ(box.y, 26);
+    EXPECT_EQ(box.cx, 151);
+    EXPECT_EQ(box.cy, 90);
+    EXPECT_EQ(box.caption, L"About Pixmoor");
+    EXPECT_EQ(box.pointSize, 8);
+    EXPECT_EQ(box.font, L"Helv");
 }
 
 TEST(AboutBox, ControlsShowTheirTextsWhereTheTemplatePutsThem)

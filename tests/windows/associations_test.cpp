@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/main_window.h"
 #include "res/resource.h"
 #include "settings/file_types.h"
 #include "settings/settings.h"
@@ -138,7 +139,7 @@ protected:
     {
         RegistrySandbox::SetUp();
         CloseAll();
-        StartSettings();
+        LoadStartSettings();
     }
     void TearDown() override
     {
@@ -151,24 +152,17 @@ protected:
 
 TEST_F(Associations, TemplateIsDialog715AsDesigned)
 {
-    HRSRC found = FindResourceA(appState.instance, MAKEINTRESOURCEA(IDD_FILE_ASSOCIATIONS), (LPCSTR)RT_DIALOG);
-    ASSERT_NE(found, nullptr);
-    const BYTE* bytes = (const BYTE*)LockResource(LoadResource(appState.instance, found));
-    ASSERT_NE(bytes, nullptr);
-    DLGTEMPLATE header;
-    memcpy(&header, bytes, sizeof header);
-    EXPECT_EQ(header.style, (DWORD)(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
-    EXPECT_EQ(header.cdit, 27);
-    EXPECT_EQ(header.x, 68);
-    EXPECT_EQ(header.y, 31);
-    EXPECT_EQ(header.cx, 268);
-    EXPECT_EQ(header.cy, 335);
-    const WCHAR* p = (const WCHAR*)(bytes + 18);
-    for (int text = 0; text < 2; text++) p = *p == 0xFFFF ? p + 2 : p + wcslen(p) + 1;
-    EXPECT_STREQ(p, L"Set File Associations");
-    p += wcslen(p) + 1;
-    EXPECT_EQ(*p, 8) << "point size";
-    EXPECT_STREQ(p + 1, L"Helv");
+    DialogTemplate box = ReadDialogTemplate(IDD_FILE_ASSOCIATIONS);
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.style, (DWORD)(WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+    EXPECT_EQ(box.controls, 27);
+    EXPECT_EQ(box.x, 68);
+    EXPECT_EQ(box.y, 31);
+    EXPECT_EQ(box.cx, 268);
+    EXPECT_EQ(box.cy, 335);
+    EXPECT_EQ(box.caption, L"Set File Associations");
+    EXPECT_EQ(box.pointSize, 8);
+    EXPECT_EQ(box.font, L"Helv");
 }
 
 TEST_F(Associations, ControlsSitWhereTheTemplatePutsThemWithTheirTexts)
@@ -337,7 +331,7 @@ TEST_F(Associations, SeveralDialogsAtOnceTheLastOkWins)
 TEST_F(Associations, EmptyDescriptionShowsAndAppliesOnlyTheRowsBefore)
 {
     StoreText(HKEY_CURRENT_USER, FileTypeKey(".pc1"), "Description", "");
-    StartSettings();
+    LoadStartSettings();
     int stop = RowOf(".pc1");
     HWND dialog = OpenThroughCommand();
     ASSERT_NE(dialog, nullptr);
@@ -361,7 +355,7 @@ TEST_F(Associations, LongStoredDescriptionIsCutInTheLabel)
 {
     StoreText(HKEY_CURRENT_USER, FileTypeKey(".asb"), "Description", std::string(127, 'd'));
     StoreText(HKEY_CURRENT_USER, FileTypeKey(".ani"), "Extention", ".abcdef");
-    StartSettings();
+    LoadStartSettings();
     HWND dialog = OpenThroughCommand();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Text(GetDlgItem(dialog, IDC_FILETYPE_ASB)), "*.ASB - " + std::string(119, 'd')) << "127 characters";

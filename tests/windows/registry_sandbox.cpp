@@ -103,16 +103,6 @@ int32_t StoredDword(HKEY root, const std::string& path, const char* name)
     return number;
 }
 
-void StartSettings()
-{
-    SetDefaultSettings();
-    FillFileTypeTable();
-    appState.cyclingAllowed = 1;
-    LoadSettings();
-    ClampSettings(&appState);
-    appState.runCount = appState.runCount + 1;
-}
-
 std::string FileTypeKey(const char* extension)
 {
     return std::string(kFiletypesKey) + "\\" + extension;

@@ -43,10 +43,6 @@ int KeyExists(HKEY root, const std::string& path);
 std::string StoredText(HKEY root, const std::string& path, const char* name);
 int32_t StoredDword(HKEY root, const std::string& path, const char* name);
 
-// The settings part of start-up as InitApplication runs it: defaults, the
-// file-type table, LoadSettings, the check, the run counted.
-void StartSettings();
-
 extern const char kPixmoorKey[];
 extern const char kFiletypesKey[];
 // "Software\Thornvale\Pixmoor\Filetypes\" + extension.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/main_window.h"
 #include "settings/file_types.h"
 #include "settings/settings.h"
 #include "tests/windows/registry_sandbox.h"
@@ -94,7 +95,7 @@ using Settings = RegistrySandbox;
 
 TEST_F(Settings, FirstStartCreatesEveryValueOfTheLayoutWithItsDefault)
 {
-    StartSettings();
+    LoadStartSettings();
     EXPECT_EQ(appState.runCount, 1) << "the first run";
 
     ExpectValue(HKEY_CURRENT_USER, "Software\\Thornvale", "Magic", REG_DWORD, DwordBytes(24892));
@@ -122,7 +123,7 @@ TEST_F(Settings, FirstStartCreatesEveryValueOfTheLayoutWithItsDefault)
 
 TEST_F(Settings, SecondStartReadsBackWhatTheExitStored)
 {
-    StartSettings();
+    LoadStartSettings();
     appState.windowX = -200;  // left of the primary screen, still on it in part
     appState.windowY = 40;
     appState.windowWidth = 500;
@@ -138,7 +139,7 @@ TEST_F(Settings, SecondStartReadsBackWhatTheExitStored)
     // autoRegister applies the flags at exit too.
     EXPECT_EQ(StoredText(HKEY_CLASSES_ROOT, ".neo", nullptr), "Atari Image");
 
-    StartSettings();
+    LoadStartSettings();
     EXPECT_EQ(appState.runCount, 2);
     EXPECT_EQ(appState.windowX, -200);
     EXPECT_EQ(appState.windowY, 40);
@@ -153,12 +154,12 @@ TEST_F(Settings, SecondStartReadsBackWhatTheExitStored)
 
 TEST_F(Settings, DeletedRunCountMakesTheNextStartTheFirstAgain)
 {
-    StartSettings();
+    LoadStartSettings();
     SaveSettings();
-    StartSettings();
+    LoadStartSettings();
     EXPECT_EQ(appState.runCount, 2);
     DeleteStored(HKEY_CURRENT_USER, kPixmoorKey, "RunCount");
-    StartSettings();
+    LoadStartSettings();
     EXPECT_EQ(appState.runCount, 1);
     ExpectValue(HKEY_CURRENT_USER, kPixmoorKey, "RunCount", REG_DWORD, DwordBytes(0));
 }
@@ -167,7 +168,7 @@ TEST_F(Settings, MagicIsReadAndNeverWrittenBackVersionIsAlwaysRewritten)
 {
     StoreDword(HKEY_CURRENT_USER, "Software\\Thornvale", "Magic", 7);
     StoreText(HKEY_CURRENT_USER, kPixmoorKey, "Version", "Version 9.99 changed by hand");
-    StartSettings();
+    LoadStartSettings();
     EXPECT_EQ(appState.magic, 7);
     EXPECT_STREQ(appState.versionText, "Version 0.27");
     ExpectValue(HKEY_CURRENT_USER, kPixmoorKey, "Version", REG_SZ, TextBytes("Version 0.27"));
@@ -210,7 +211,7 @@ TEST_F(Settings, StoredDwordsOfOtherTypesAndSizes)
     for (const Case& c : cases) {
         DeleteStored(HKEY_CURRENT_USER, kPixmoorKey, c.name);
         Store(HKEY_CURRENT_USER, kPixmoorKey, c.name, c.type, c.stored.data(), (DWORD)c.stored.size());
-        StartSettings();
+        LoadStartSettings();
         EXPECT_EQ(appState.*c.field, c.want) << c.what;
         ExpectValue(HKEY_CURRENT_USER, kPixmoorKey, c.name, c.wantType, c.wantStored);
         DeleteStored(HKEY_CURRENT_USER, kPixmoorKey, c.name);
@@ -221,7 +222,7 @@ TEST_F(Settings, WindowStoredOffEveryScreenComesBackOntoThePrimary)
 {
     StoreDword(HKEY_CURRENT_USER, kPixmoorKey, "WindowX", 30000);
     StoreDword(HKEY_CURRENT_USER, kPixmoorKey, "WindowY", -30000);
-    StartSettings();
+    LoadStartSettings();
     RECT primary = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     EXPECT_EQ(appState.windowX, primary.right - 326);
     EXPECT_EQ(appState.windowY, 0);
@@ -253,7 +254,7 @@ TEST_F(Settings, StoredTextsOfTheFileTypeRecords)
         // would otherwise count a zero that follows the given bytes as theirs.
         std::string unterminated = c.stored + "X";
         Store(HKEY_CURRENT_USER, pi1, c.name, c.type, unterminated.data(), (DWORD)c.stored.size());
-        StartSettings();
+        LoadStartSettings();
         const FileTypeEntry& row = fileTypeTable[RowOf(".pi1")];
         const char* field = strcmp(c.name, "System") == 0        ? row.className
                             : strcmp(c.name, "Description") == 0 ? row.description
@@ -271,7 +272,7 @@ TEST_F(Settings, StoredTextsOfTheFileTypeRecords)
 TEST_F(Settings, SystemChangedByHandGivesTheTypeItsNewClass)
 {
     StoreText(HKEY_CURRENT_USER, FileTypeKey(".pi1"), "System", "Pixmoor Picture");
-    StartSettings();
+    LoadStartSettings();
     EXPECT_STREQ(fileTypeTable[RowOf(".pi1")].className, "Pixmoor Picture");
     ExpectShellClass("Pixmoor Picture");
     ExpectShellClass("Atari Image");  // the other rows' class, and the old one stays
@@ -282,7 +283,7 @@ TEST_F(Settings, SystemChangedByHandGivesTheTypeItsNewClass)
 TEST_F(Settings, ExtentionChangedByHandKeepsTheKeyOfThatStartAndMovesTheRest)
 {
     StoreText(HKEY_CURRENT_USER, FileTypeKey(".pi1"), "Extention", ".px1");
-    StartSettings();
+    LoadStartSettings();
     int row = RowOf(".pi1");
     EXPECT_STREQ(fileTypeTable[row].extension, ".px1");
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, FileTypeKey(".px1"))) << "read from the built-in key";
@@ -300,7 +301,7 @@ TEST_F(Settings, ExtensionsThatNameNoExtensionKeyAreNotUsed)
     // An empty extension would name HKEY_CLASSES_ROOT itself.
     for (const char* stored : {"", "pi1", ".", ".a\\b"}) {
         StoreText(HKEY_CURRENT_USER, FileTypeKey(".pi1"), "Extention", stored);
-        StartSettings();
+        LoadStartSettings();
         int row = RowOf(".pi1");
         RegisterFileType(row);
         EXPECT_EQ(StoredText(HKEY_CLASSES_ROOT, "", nullptr), "") << '"' << stored << '"';
@@ -316,7 +317,7 @@ TEST_F(Settings, ExtensionsThatNameNoExtensionKeyAreNotUsed)
 TEST_F(Settings, EmptyDescriptionEndsEveryLaterPassAtTheRowBefore)
 {
     StoreText(HKEY_CURRENT_USER, FileTypeKey(".pi3"), "Description", "");
-    StartSettings();
+    LoadStartSettings();
     // The start-up pass itself read every record.
     EXPECT_STREQ(fileTypeTable[RowOf(".mac")].className, "MacIntosh Image");
     EXPECT_TRUE(ReadStored(HKEY_CURRENT_USER, FileTypeKey(".mac"), "Register").found);
@@ -346,7 +347,7 @@ TEST_F(Settings, UnregisterRemovesOnlyAValueNamingThisClassExactly)
         {"a long value", REG_SZ, std::string(200, 'x'), 0},
         {"none", REG_SZ, "-", 0},
     };
-    StartSettings();
+    LoadStartSettings();
     int row = RowOf(".pi1");
     for (const Case& c : cases) {
         RegDeleteTreeA(HKEY_CLASSES_ROOT, ".pi1");
@@ -367,7 +368,7 @@ TEST_F(Settings, AutoRegisterAppliesEveryFlagAtStartAndAtExit)
     StoreDword(HKEY_CURRENT_USER, FileTypeKey(".tny"), "Register", 1);
     StoreText(HKEY_CLASSES_ROOT, ".pi1", nullptr, "Atari Image");  // associated by hand, flag 0
     StoreText(HKEY_CLASSES_ROOT, ".neo", nullptr, "OtherApp.Picture");
-    StartSettings();
+    LoadStartSettings();
     EXPECT_EQ(StoredText(HKEY_CLASSES_ROOT, ".tny", nullptr), "Atari Image");
     EXPECT_FALSE(ReadStored(HKEY_CLASSES_ROOT, ".pi1", nullptr).found);
     EXPECT_EQ(StoredText(HKEY_CLASSES_ROOT, ".neo", nullptr), "OtherApp.Picture");

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 #include <stdio.h>
+#include <string.h>
+#include <wchar.h>
 
 #include "app/app_state.h"
 #include "app/command_line.h"
@@ -179,5 +181,31 @@ int main(int argc, char** argv)
     int result = RUN_ALL_TESTS();
     std::string command = "rmdir /s /q \"" + tempRoot + "\"";
     system(command.c_str());
+    return result;
+}
+
+DialogTemplate ReadDialogTemplate(int id)
+{
+    DialogTemplate result = {};
+    HRSRC found = FindResourceA(appState.instance, MAKEINTRESOURCEA(id), (LPCSTR)RT_DIALOG);
+    const BYTE* bytes = found ? (const BYTE*)LockResource(LoadResource(appState.instance, found)) : nullptr;
+    if (!bytes) return result;
+    DLGTEMPLATE header;
+    memcpy(&header, bytes, sizeof header);
+    result.found = 1;
+    result.style = header.style;
+    result.controls = header.cdit;
+    result.x = header.x, result.y = header.y, result.cx = header.cx, result.cy = header.cy;
+    // After the 18-byte header: the menu and the class (each an ordinal
+    // 0xFFFF n or a text), the caption, then with DS_SETFONT the font's
+    // point size and name.
+    const WCHAR* p = (const WCHAR*)(bytes + 18);
+    for (int text = 0; text < 2; text++) p = *p == 0xFFFF ? p + 2 : p + wcslen(p) + 1;
+    result.caption = p;
+    p += wcslen(p) + 1;
+    if (header.style & DS_SETFONT) {
+        result.pointSize = *p;
+        result.font = p + 1;
+    }
     return result;
 }

@@ -33,6 +33,19 @@ void StoreRunCount(DWORD count);
 // Back to zoom 1, aspect correction on, both check marks as they start.
 void ResetView();
 
+// The header of dialog template id as the resource holds it: style, number
+// of controls, place and size in dialog units, caption and font.
+struct DialogTemplate {
+    int found;
+    DWORD style;
+    int controls;
+    int x, y, cx, cy;
+    std::wstring caption;
+    int pointSize;
+    std::wstring font;
+};
+DialogTemplate ReadDialogTemplate(int id);
+
 // Palette entry index of the display image as a GDI colour.
 COLORREF PaletteColour(int index);
 // The status bar's text as it stands now.
