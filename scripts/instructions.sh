@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Prints the instructions one load of a file already in memory costs
 # (callgrind, core built at -O2 without sanitizers), per file and per
-# format, for the bundled samples and the files of ../shared/corpus, with
-# the budget of each format where it has one. The count of every file
+# format, for the bundled samples, the files of ../shared/corpus and, for
+# formats the corpus lacks (a mural with its palette, a NeoChrome animation
+# with its background), files the harness builds, with the budget of each
+# format where it has one. The count of every file
 # lands in build/instructions/per_file.tsv, the picture hashes (to compare
 # the decodes of two builds) in build/instructions/pictures.tsv.
 #   scripts/instructions.sh [FILE...]
@@ -13,15 +15,19 @@ build=$root/build/instructions
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXMOOR_BENCH=ON >/dev/null
 cmake --build "$build" --target pixmoor_instructions >/dev/null
 
+work=$(mktemp -d /tmp/pixmoor_instructions_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
 files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
     for f in "$root"/samples/*.pi? "$root"/../shared/corpus/*/*; do
         [ -f "$f" ] && case "$f" in *.md|*.tsv) ;; *) files+=("$f") ;; esac
     done
+    mkdir "$work/built"
+    mapfile -t built < <("$build/pixmoor_instructions" --write-built "$work/built")
+    [ ${#built[@]} -eq 2 ] || { echo "instructions.sh: the built files were not written" >&2; exit 1; }
+    files+=("${built[@]}")
 fi
-
-work=$(mktemp -d /tmp/pixmoor_instructions_XXXXXX)
-trap 'rm -rf "$work"' EXIT
 valgrind --tool=callgrind --instr-atstart=no --collect-atstart=yes --dump-instr=no \
          --callgrind-out-file="$work/out.%p" "$build/pixmoor_instructions" "${files[@]}" \
          >"$work/files.tsv" 2>"$work/valgrind.log" || { cat "$work/valgrind.log"; exit 1; }

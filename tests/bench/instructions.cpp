@@ -8,6 +8,13 @@
 // gets a line per file: its lowercased path, the format row that took it
 // (with the ST resolution shown), whether it showed, and a hash of the
 // picture (header, colour table, pixels) to compare decodes between builds.
+// Formats that read a companion file find it beside the path as named.
+//
+// "pixmoor_instructions --write-built DIR" instead writes files built from
+// the shared test fixtures into DIR, for formats the corpus lacks: a
+// C.O.L.R. mural with its .pal palette and a NeoChrome animation with its
+// .neo background. It prints the path of each file to count (the mural,
+// the animation), one a line; the companions are read by those loads.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,6 +28,7 @@
 #include "image/file_reader.h"
 #include "image/loader.h"
 #include "image/platform_host.h"
+#include "tests/fixtures/st_files.h"
 
 namespace {
 
@@ -67,10 +75,49 @@ int LoadCopy(const std::string& lowerPath, const uint8_t* data, uint32_t size, i
     return shown;
 }
 
+int Pattern(int x, int y) { return (x / 3 + y / 2 + (x ^ y) / 5) % 16; }
+int Bands(int x, int y) { return y < 100 ? (x / 20) % 16 : (x + y) % 16; }
+int FramePattern(int frame, int x, int y) { return (x + y + frame) % 16; }
+
+// A mural's palette file: 16 VDI pens of red, green and blue intensities
+// 0-1000, here the test palette's guns scaled from 0-7.
+Bytes MuralPalette()
+{
+    Bytes out;
+    for (int pen = 0; pen < 16; pen++)
+        for (int shift : {8, 4, 0}) PutWordBE(out, ((kTestPalette[pen] >> shift) & 7) * 1000 / 7);
+    return out;
+}
+
+int WriteBuilt(const std::string& dir)
+{
+    struct Built {
+        const char* name;
+        Bytes bytes;
+        int counted;  // 1: its load is counted; 0: a companion of one
+    };
+    const Built built[] = {
+        {"mural.mur", MakeStScreen(4, Pattern), 1},
+        {"mural.pal", MuralPalette(), 0},
+        {"walk.ani", MakeNeoAnimationFile(MakeAniFields(16, 32, 64, 40, 8, 4), FramePattern), 1},
+        {"walk.neo", MakeNeoFile({0, 0, 0, 0, 0}, Bands), 0},
+    };
+    for (const Built& b : built) {
+        std::string path = dir + "/" + b.name;
+        if (!WriteFileBytes(path, b.bytes)) {
+            fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        if (b.counted) printf("%s\n", path.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "--write-built") == 0) return WriteBuilt(argv[2]);
     ResetHostWindow();
     memset(&appState, 0, sizeof appState);
     SetDefaultSettings();
@@ -84,6 +131,9 @@ int main(int argc, char** argv)
             continue;
         }
         std::string lower = Lowercase(argv[i]);
+        // The loader keeps the path as named; companions are looked for beside it.
+        strncpy(appState.currentPath, argv[i], sizeof appState.currentPath - 1);
+        appState.currentPath[sizeof appState.currentPath - 1] = 0;
         LoadCopy(lower, data, size, 0);
         int shown = LoadCopy(lower, data, size, 1);
         LoadChoice choice = ChooseLoadRule(lower.c_str(), data, size);

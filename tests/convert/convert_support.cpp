@@ -92,7 +92,7 @@ PngImage ReadPng(const std::string& path)
 
 GifImage ReadGif(const std::string& path)
 {
-    GifImage image = {0, 0, 0, 0, {}};
+    GifImage image = {0, 0, 0, 0, -1, {}};
     int error = 0;
     GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
     if (!gif) return image;
@@ -102,19 +102,24 @@ GifImage ReadGif(const std::string& path)
     }
     image.width = gif->SWidth;
     image.height = gif->SHeight;
-    for (int i = 0; i < gif->ExtensionBlockCount; i++) {
-        const ExtensionBlock& b = gif->ExtensionBlocks[i];
-        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
+    // The NETSCAPE2.0 block: its name, then a sub-block of 1 and the loop
+    // count as a little-endian word.
+    auto findLoop = [&](const ExtensionBlock* blocks, int count) {
+        for (int i = 0; i < count; i++) {
+            const ExtensionBlock& b = blocks[i];
+            if (b.Function != APPLICATION_EXT_FUNC_CODE || b.ByteCount != 11 || memcmp(b.Bytes, "NETSCAPE2.0", 11) != 0)
+                continue;
             image.loops = 1;
-    }
+            const ExtensionBlock* sub = i + 1 < count ? &blocks[i + 1] : nullptr;
+            if (sub && sub->Function == CONTINUE_EXT_FUNC_CODE && sub->ByteCount >= 3 && sub->Bytes[0] == 1)
+                image.loopCount = sub->Bytes[1] | sub->Bytes[2] << 8;
+        }
+    };
+    findLoop(gif->ExtensionBlocks, gif->ExtensionBlockCount);
     std::vector<uint8_t> canvas((size_t)image.width * image.height * 3, 0);
     for (int f = 0; f < gif->ImageCount; f++) {
         const SavedImage& saved = gif->SavedImages[f];
-        for (int i = 0; i < saved.ExtensionBlockCount; i++) {
-            const ExtensionBlock& b = saved.ExtensionBlocks[i];
-            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 && memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
-                image.loops = 1;
-        }
+        findLoop(saved.ExtensionBlocks, saved.ExtensionBlockCount);
         GifFrame frame;
         GraphicsControlBlock control;
         frame.delayCs = DGifSavedExtensionToGCB(gif, f, &control) == GIF_OK ? control.DelayTime : -1;

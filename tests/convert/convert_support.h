@@ -44,6 +44,7 @@ struct GifFrame {
 struct GifImage {
     int ok;
     int width, height, loops;  // loops: 1 when it carries the NETSCAPE2.0 block
+    int loopCount;             // the block's loop count (0: forever), -1 without the block
     std::vector<GifFrame> frames;
 };
 GifImage ReadGif(const std::string& path);

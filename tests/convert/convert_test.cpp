@@ -6,12 +6,16 @@
 #include "convert/convert_file.h"
 #include "convert/gif_writer.h"
 #include "convert/png_writer.h"
+#include "formats/art_director.h"
 #include "formats/colour_cycle.h"
+#include "formats/cyber_sequence.h"
 #include "formats/formats.h"
+#include "formats/sprite_bank.h"
 #include "image/display_image.h"
 #include "image/loader.h"
 #include "image/platform_host.h"
 #include "tests/convert/convert_support.h"
+#include "tests/fixtures/cyber_files.h"
 #include "tools/bmp_writer.h"
 
 class Convert : public CoreTest {
@@ -144,17 +148,22 @@ TEST_F(Convert, BmpIsTheExportByteForByteAndPpmHoldsTheShownColours)
 
 // The palettes the window shows: the one at load and after each tick of
 // the format's own ticker, through the virtual clock.
+static std::vector<uint8_t> DisplayPalette()
+{
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 16; i++) {
+        palette.push_back(displayImage.palette[i].rgbRed);
+        palette.push_back(displayImage.palette[i].rgbGreen);
+        palette.push_back(displayImage.palette[i].rgbBlue);
+    }
+    return palette;
+}
+
 static std::vector<std::vector<uint8_t>> TickerPalettes(int ticks)
 {
     std::vector<std::vector<uint8_t>> states;
     for (int t = 0; t < ticks; t++) {
-        std::vector<uint8_t> palette;
-        for (int i = 0; i < 16; i++) {
-            palette.push_back(displayImage.palette[i].rgbRed);
-            palette.push_back(displayImage.palette[i].rgbGreen);
-            palette.push_back(displayImage.palette[i].rgbBlue);
-        }
-        states.push_back(palette);
+        states.push_back(DisplayPalette());
         FireDueHostTimers();
     }
     return states;
@@ -234,6 +243,106 @@ TEST_F(Convert, GifOfAnAnimationOverACyclingBackgroundPlaysBothTickers)
     EXPECT_EQ(startMs, 4800u);
     EXPECT_GT(paletteChanges, 0) << "the background's cycle plays";
     EXPECT_EQ(pixelChanges, 47) << "the animation's frames play";
+    ReleaseConvertedPicture();
+}
+
+// Pictures for the files below that use every colour number, so that each
+// palette step changes what shows.
+static int Diagonals(int x, int y) { return (x / 5 + y / 3) % 16; }
+static int Patch(int x, int y) { return (x * 7 + y * 13 + x * y / 3) % 16; }
+// Three sprites that differ at every pixel.
+static int SpriteA(int x, int y) { return 1 + (x + 2 * y) % 5; }
+static int SpriteB(int x, int y) { return 6 + (x / 2 + y) % 5; }
+static int SpriteC(int x, int y) { return 11 + (x + y / 3) % 5; }
+
+// The test palette turned by `turn` places: entry i shows colour i + turn.
+static uint16_t Turned(int turn, int i) { return kTestPalette[(i + turn) % 16]; }
+
+// An Art Director picture: the screen, then palette p turned by p places,
+// but palette 8 repeats palette 0: halfway the picture looks as it did at
+// load, and the loop goes on past it.
+static Bytes MakeArtDirectorFile()
+{
+    Bytes out = MakeStScreen(4, Diagonals);
+    for (int p = 0; p < ART_PALETTES; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(out, Turned(p == 8 ? 0 : p, i));
+    return out;
+}
+
+static SeqFrame WithTurnedPalette(SeqFrame frame, int turn)
+{
+    for (int i = 0; i < 16; i++) frame.palette[i] = Turned(turn, i);
+    return frame;
+}
+
+// Each format's own ticker on the virtual clock: a Tiny rotation, Art
+// Director's palettes, a sprite bank's slide show and a Cyber Paint
+// sequence. The GIF holds one loop of the states the ticker shows when run
+// here, each for the timer's period, and loops forever.
+TEST_F(Convert, GifOfEachFormatsTickerPlaysOneLoopOfItsStates)
+{
+    TinyEncoding tiny = EncodeTiny(MakeStScreen(4, Diagonals));
+    ColourCycle rotation;
+    ReadColourCycle(&rotation, 0x2A, 0x07);  // entries 2-10, 140 ms
+    const std::vector<SpriteImage> sprites = {{32, 16, SpriteA}, {32, 16, SpriteB}, {32, 16, SpriteC}};
+    // A whole screen, an exclusive-or patch, and the same patch again,
+    // which undoes it under frame 0's palette: frame 2 looks like frame 0.
+    const std::vector<SeqFrame> frames = {
+        WithTurnedPalette(PackedFrame(0, 0, 320, 200, 0, Diagonals), 0),
+        WithTurnedPalette(PackedFrame(40, 30, 48, 20, 1, Patch), 5),
+        WithTurnedPalette(StoredFrame(40, 30, 48, 20, 1, Patch), 0),
+    };
+    const uint8_t cyberSpeed = 3;
+    struct Case {
+        const char* name;
+        Bytes file;
+        unsigned periodMs;  // the format's timer period, fixed or from the file
+        int frames;         // states of one loop, as the file is built
+    };
+    const Case cases[] = {
+        {"rotation.tn1", MakeTinyFile(3, 0x2A, 0x07, tiny.control, tiny.data), (unsigned)rotation.periodMs, 10 - 2 + 1},
+        {"palettes.art", MakeArtDirectorFile(), ART_PALETTE_PERIOD_MS, ART_PALETTES},
+        {"bank.asb", MakeSpriteBank(kTestPalette, sprites), SPRITE_BANK_PERIOD_MS, (int)sprites.size()},
+        {"frames.seq", MakeSequence(frames, cyberSpeed), CyberDelayMs(cyberSpeed), (int)frames.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReleaseConvertedPicture();  // the clock starts at 0 with the load, as in the converter
+        std::string path = WriteAndLoad(c.name, c.file);
+        ASSERT_NE(displayImage.animationKind, ANIMATION_NONE);
+        const HostTimer* timer = FindHostTimer(displayImage.animationTimer);
+        ASSERT_NE(timer, nullptr);
+        EXPECT_EQ(timer->periodMs, c.periodMs);
+
+        // The ticker driven here: what each state shows and when it
+        // begins, one loop and the state after it.
+        std::vector<std::vector<uint8_t>> pixels, palettes;
+        std::vector<uint64_t> starts;
+        for (int f = 0; f <= c.frames; f++) {
+            if (f > 0) {
+                ASSERT_GE(FireDueHostTimers(), 1);
+            }
+            pixels.push_back(DisplayRgbScaled(1, 1));
+            palettes.push_back(DisplayPalette());
+            starts.push_back(hostWindow.nowMs);
+        }
+        EXPECT_TRUE(pixels[c.frames] == pixels[0] && palettes[c.frames] == palettes[0])
+            << "after one loop the ticker shows the picture at load";
+
+        RunResult run = RunConvert({"-f", "gif", "--force", path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        GifImage gif = ReadGif(path.substr(0, path.rfind('.')) + ".gif");
+        ASSERT_TRUE(gif.ok);
+        EXPECT_EQ(gif.loops, 1);
+        EXPECT_EQ(gif.loopCount, 0) << "loops forever";
+        ASSERT_EQ((int)gif.frames.size(), c.frames);
+        for (int f = 0; f < c.frames; f++) {
+            EXPECT_EQ(starts[f + 1] - starts[f], c.periodMs) << "frame " << f;
+            EXPECT_EQ(gif.frames[f].delayCs, (int)GifDelayCs(starts[f], starts[f + 1])) << "frame " << f;
+            EXPECT_TRUE(gif.frames[f].palette == palettes[f]) << "palette of frame " << f;
+            EXPECT_TRUE(gif.frames[f].rgb == pixels[f]) << "pixels of frame " << f;
+        }
+    }
     ReleaseConvertedPicture();
 }
 
