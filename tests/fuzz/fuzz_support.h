@@ -4,9 +4,13 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "app/app_state.h"
+#include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"
 
@@ -22,4 +26,38 @@ inline uint8_t* StartFuzzInput(const uint8_t* data, size_t size)
     uint8_t* copy = (uint8_t*)malloc(size + 1);
     if (size) memcpy(copy, data, size);
     return copy;
+}
+
+// A folder of this process's own for the companion files a target writes
+// (a mural's palette, an animation's background), made once.
+inline const std::string& FuzzFolder()
+{
+    static std::string folder = [] {
+        char name[] = "/tmp/pixmoor_fuzz_XXXXXX";
+        return std::string(mkdtemp(name) ? name : "/tmp");
+    }();
+    return folder;
+}
+
+// Writes bytes as folder/name, or removes that file when bytes is null.
+inline void PutFuzzFile(const std::string& name, const uint8_t* bytes, size_t size)
+{
+    std::string path = FuzzFolder() + "/" + name;
+    if (!bytes) {
+        remove(path.c_str());
+        return;
+    }
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return;
+    if (size) fwrite(bytes, 1, size, f);
+    fclose(f);
+}
+
+// Makes folder/name the path of the file being shown, as the loader would.
+inline void SetFuzzCurrentPath(const std::string& name)
+{
+    std::string path = FuzzFolder() + "/" + name;
+    size_t capacity = 0;
+    char* currentPath = CoreCurrentPath(&capacity);
+    if (path.size() < capacity) memcpy(currentPath, path.c_str(), path.size() + 1);
 }

@@ -1,7 +1,10 @@
 // Fuzz target: the mural decoder with a companion palette on arbitrary
-// bytes. The first byte gives the palette's length (0-127; 96 is a whole
-// palette, 127 none at all), the palette bytes follow, the rest is the
-// screen, repeated to 32000 bytes when bit 7 of the first byte is set.
+// bytes, through the decoder's own entry, which looks for the palette file
+// beside the mural. The first byte gives the palette's length (0-127; 96 is
+// a whole palette, 127 none at all), the palette bytes follow, the rest is
+// the screen, repeated to 32000 bytes when bit 7 of the first byte is set.
+// The second byte picks the names' letter cases: the palette is written as
+// town.pal or TOWN.PAL, the mural is shown as town.mur or TOWN.MUR.
 #include "formats/paletteless.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -28,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     displayImage.fileBuffer.data = file;
     displayImage.fileBuffer.length = length;
+    int cases = size > 1 ? data[1] : 0;
+    PutFuzzFile("town.pal", nullptr, 0);
+    PutFuzzFile("TOWN.PAL", nullptr, 0);
+    if (withPalette) PutFuzzFile((cases & 1) ? "TOWN.PAL" : "town.pal", palette, paletteLength);
+    SetFuzzCurrentPath((cases & 2) ? "TOWN.MUR" : "town.mur");
     ByteReader reader = MakeReader(file, length);
-    ByteReader paletteReader = MakeReader(palette, paletteLength);
-    DecodeMuralWithPalette(&reader, withPalette ? &paletteReader : nullptr);
+    DecodeMural(&reader, 0);
     free(palette);
     return 0;
 }

@@ -6,7 +6,10 @@
 // repeated to a whole NeoChrome picture. Bytes 2-3: the length of the
 // animation file that follows; the rest is the background. After the
 // ticks, with cycle ticks among them: the stop, and late ticks of both
-// timers, which must find nothing.
+// timers, which must find nothing. Bit 6 of byte 1 goes through the
+// decoder's own entry instead, which reads the background from the file
+// beside the animation: written as walk.neo or WALK.NEO (bit 5), the
+// animation shown as walk.ani or WALK.ANI (bit 4).
 #include <stdlib.h>
 #include <string.h>
 
@@ -44,8 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         displayImage.fileBuffer.data = file;
         displayImage.fileBuffer.length = (uint32_t)aniLength;
         ByteReader reader = MakeReader(file, aniLength);
-        ByteReader picture = MakeReader(background, backgroundLength);
-        DecodeNeoAnimationWithBackground(&reader, background ? &picture : nullptr);
+        if (mode & 0x40) {
+            PutFuzzFile("walk.neo", nullptr, 0);
+            PutFuzzFile("WALK.NEO", nullptr, 0);
+            if (background) PutFuzzFile((mode & 0x20) ? "WALK.NEO" : "walk.neo", background, backgroundLength);
+            SetFuzzCurrentPath((mode & 0x10) ? "WALK.ANI" : "walk.ani");
+            DecodeNeoAnimation(&reader, 0);
+        } else {
+            ByteReader picture = MakeReader(background, backgroundLength);
+            DecodeNeoAnimationWithBackground(&reader, background ? &picture : nullptr);
+        }
         ReleaseFileBuffer();
     }
     free(background);
