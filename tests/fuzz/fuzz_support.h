@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -28,14 +29,38 @@ inline uint8_t* StartFuzzInput(const uint8_t* data, size_t size)
     return copy;
 }
 
+// The names of the companion files the targets write.
+inline const char* const kFuzzFileNames[] = {"town.pal", "TOWN.PAL", "walk.neo", "WALK.NEO"};
+
+// The folder's name, empty until it is made.
+inline std::string& FuzzFolderName()
+{
+    static std::string folder;
+    return folder;
+}
+
+// Removes the companion files and the folder when the process ends.
+inline void RemoveFuzzFolder()
+{
+    for (const char* name : kFuzzFileNames) remove((FuzzFolderName() + "/" + name).c_str());
+    rmdir(FuzzFolderName().c_str());
+}
+
 // A folder of this process's own for the companion files a target writes
-// (a mural's palette, an animation's background), made once.
+// (a mural's palette, an animation's background), made once and removed at
+// the process's end.
 inline const std::string& FuzzFolder()
 {
-    static std::string folder = [] {
+    std::string& folder = FuzzFolderName();
+    if (folder.empty()) {
         char name[] = "/tmp/pixmoor_fuzz_XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp");
-    }();
+        if (mkdtemp(name)) {
+            folder = name;
+            atexit(RemoveFuzzFolder);
+        } else {
+            folder = "/tmp";
+        }
+    }
     return folder;
 }
 
