@@ -156,7 +156,7 @@ void DecodeNeoAnimationWithBackground(ByteReader* in, ByteReader* background)
     TickNeoAnimation(0);
 }
 
-// Builds the background's name as the Part's program did (the last three
+// Builds the background's name from the animation's path (the last three
 // characters of the path become "neo", the whole path in small letters),
 // and, where letter case counts, looks for the name as the user's file has
 // it too (WALK.ANI -> WALK.NEO). Returns 1 with a block to free.
