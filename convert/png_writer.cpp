@@ -100,11 +100,11 @@ static struct {
     std::vector<uint8_t> compressed;  // their zlib stream, the IDAT's data
 } scratch;
 
-// libdeflate's level, of 1 to 12. Level 7 is the strongest of its fast
-// (hash-chain) levels; over the ST pictures it writes 1.4% fewer bytes
-// than zlib's level 6 at about half of zlib's time. Level 6 writes 1%
-// more, level 8 takes twice the time of 7, and levels 10 to 12 (an
-// optimal parse) 6 to 15 times.
+// libdeflate's level, of 1 to 12. Level 7 deflates an ST picture in about
+// half of zlib's time at its level 6, into 1% fewer bytes. Level 6 takes a
+// third less time and writes 1% more; level 8 takes twice the time for
+// 0.9% fewer; the optimal parse of levels 10 to 12 takes nine to twenty
+// times as long.
 enum { kDeflateLevel = 7 };
 
 // The IDAT data of height rows (rowBytes apart in rows) into
@@ -112,9 +112,10 @@ enum { kDeflateLevel = 7 };
 // in one zlib stream. "None" suits palette pixels best, and the RGB
 // pictures too, which are ST pictures of at most 512 colours (Spectrum
 // 512): their pixels repeat exactly, which deflate finds as they are,
-// where the differences of the other filters scatter them; "none" writes
-// them 12 to 38% smaller than libpng's choice per row. Returns the
-// stream's size, 0 when there is no compressor (no memory for it).
+// where the differences of the other filters scatter them: "none" writes
+// them 13 to 38% smaller than a filter chosen per row by the smallest sum
+// of absolute differences, as libpng chooses. Returns the stream's size,
+// 0 when there is no compressor (no memory for it).
 static size_t CompressRows(const uint8_t* rows, size_t rowBytes, int height)
 {
     if (!scratch.compressor) scratch.compressor = libdeflate_alloc_compressor(kDeflateLevel);
