@@ -1,9 +1,17 @@
 # pixmoor-convert, the core as a command-line converter (native only). It
-# links Debian's libpng and giflib. The shipped converter is built from the
-# core without sanitizers; its tests link the checked core and run a
-# checked build of the program.
+# links Debian's libpng, libdeflate (the PNG's pixel data) and giflib. The
+# shipped converter is built from the core without sanitizers; its tests
+# link the checked core and run a checked build of the program.
 find_package(PNG REQUIRED)
 find_package(GIF REQUIRED)
+find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h)
+find_library(LIBDEFLATE_LIBRARY NAMES deflate)
+if(NOT LIBDEFLATE_INCLUDE_DIR OR NOT LIBDEFLATE_LIBRARY)
+    message(FATAL_ERROR "pixmoor-convert needs libdeflate (Debian: libdeflate-dev)")
+endif()
+add_library(pixmoor_libdeflate INTERFACE)
+target_include_directories(pixmoor_libdeflate INTERFACE ${LIBDEFLATE_INCLUDE_DIR})
+target_link_libraries(pixmoor_libdeflate INTERFACE ${LIBDEFLATE_LIBRARY})
 
 file(GLOB PIXMOOR_CONVERT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/convert/*.cpp)
 list(REMOVE_ITEM PIXMOOR_CONVERT_SOURCES ${CMAKE_SOURCE_DIR}/convert/main.cpp)
@@ -12,7 +20,7 @@ add_library(pixmoor_core_plain STATIC ${PIXMOOR_CORE_SOURCES} image/platform_hos
 target_compile_options(pixmoor_core_plain PRIVATE -O2)
 add_executable(pixmoor-convert ${PIXMOOR_CONVERT_SOURCES} convert/main.cpp)
 target_compile_options(pixmoor-convert PRIVATE -O2)
-target_link_libraries(pixmoor-convert pixmoor_core_plain PNG::PNG GIF::GIF)
+target_link_libraries(pixmoor-convert pixmoor_core_plain PNG::PNG pixmoor_libdeflate GIF::GIF)
 install(TARGETS pixmoor-convert RUNTIME DESTINATION bin)
 
 if(PIXMOOR_BENCH OR PIXMOOR_FUZZ)
@@ -20,7 +28,7 @@ if(PIXMOOR_BENCH OR PIXMOOR_FUZZ)
 endif()
 
 add_library(pixmoor_convert_checked STATIC ${PIXMOOR_CONVERT_SOURCES})
-target_link_libraries(pixmoor_convert_checked PUBLIC pixmoor_core PNG::PNG GIF::GIF)
+target_link_libraries(pixmoor_convert_checked PUBLIC pixmoor_core PNG::PNG pixmoor_libdeflate GIF::GIF)
 add_executable(pixmoor-convert-checked convert/main.cpp)
 target_link_libraries(pixmoor-convert-checked pixmoor_convert_checked)
 

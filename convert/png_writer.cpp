@@ -2,12 +2,14 @@
 // 16-colour ST picture that uses four of them is written at 2 bits per
 // pixel. An RGB picture (Spectrum 512) that shows at most 256 colours is a
 // palette PNG as well, the same pixels in a third to a half fewer bytes;
-// one of more colours is 8-bit RGB. Palette rows use the filter "none",
-// which suits palette pixels best; RGB rows let libpng choose a filter per
-// row. zlib runs at its default level 6: level 9 saves about 1% on ST
-// pictures at five times the time.
+// one of more colours is 8-bit RGB. Every row has the filter "none".
+// libpng writes the file's signature, IHDR and PLTE; the pixels are
+// deflated by libdeflate at its level 7 in one piece, which it does in
+// half of zlib's time at level 6 and into 1% fewer bytes, and go out as
+// one IDAT chunk.
 #include "convert/png_writer.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <string.h>
 
@@ -89,10 +91,55 @@ static void AppendBytes(png_structp png, png_bytep data, png_size_t length)
 
 static void FlushNothing(png_structp) {}
 
+// What the writer keeps from picture to picture: the compressor (its
+// tables are some hundreds of KiB) and the two buffers, whose pages are
+// then in place for the next picture.
+static struct {
+    libdeflate_compressor* compressor;
+    std::vector<uint8_t> filtered;    // the rows, each after its filter byte
+    std::vector<uint8_t> compressed;  // their zlib stream, the IDAT's data
+} scratch;
+
+// libdeflate's level, of 1 to 12. Level 7 deflates an ST picture in about
+// half of zlib's time at its level 6, into 1% fewer bytes. Level 6 takes a
+// third less time and writes 1% more; level 8 takes twice the time for
+// 0.9% fewer; the optimal parse of levels 10 to 12 takes nine to twenty
+// times as long.
+enum { kDeflateLevel = 7 };
+
+// The IDAT data of height rows (rowBytes apart in rows) into
+// scratch.compressed: each row after the filter byte 0 ("none"), the whole
+// in one zlib stream. "None" suits palette pixels best, and the RGB
+// pictures too, which are ST pictures of at most 512 colours (Spectrum
+// 512): their pixels repeat exactly, which deflate finds as they are,
+// where the differences of the other filters scatter them: "none" writes
+// them 13 to 38% smaller than a filter chosen per row by the smallest sum
+// of absolute differences, as libpng chooses. Returns the stream's size,
+// 0 when there is no compressor (no memory for it).
+static size_t CompressRows(const uint8_t* rows, size_t rowBytes, int height)
+{
+    if (!scratch.compressor) scratch.compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    if (!scratch.compressor) return 0;
+    size_t lineBytes = rowBytes + 1;
+    scratch.filtered.resize(lineBytes * (size_t)height);
+    for (int y = 0; y < height; y++) {
+        uint8_t* line = scratch.filtered.data() + lineBytes * (size_t)y;
+        line[0] = 0;
+        memcpy(line + 1, rows + rowBytes * (size_t)y, rowBytes);
+    }
+    size_t size = scratch.filtered.size();
+    scratch.compressed.resize(libdeflate_zlib_compress_bound(scratch.compressor, size));
+    return libdeflate_zlib_compress(scratch.compressor, scratch.filtered.data(), size, scratch.compressed.data(),
+                                    scratch.compressed.size());
+}
+
 // The libpng calls, apart so that its error jump leaves no C++ object
-// half-built. Returns 1, 0 when libpng reported an error.
-static int WritePngRows(png_structp png, png_infop info, int width, int height, const PngPalette* palette,
-                        png_bytepp rows, std::vector<uint8_t>* out)
+// half-built. libpng writes the signature, IHDR and PLTE; the one IDAT
+// chunk (idat, idatSize bytes) and IEND go out as chunks of our own, as
+// libpng's png_write_end refuses a file whose rows it did not write
+// itself. Returns 1, 0 when libpng reported an error.
+static int WritePngChunks(png_structp png, png_infop info, int width, int height, const PngPalette* palette,
+                          const uint8_t* idat, size_t idatSize, std::vector<uint8_t>* out)
 {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_set_write_fn(png, out, AppendBytes, FlushNothing);
@@ -100,35 +147,30 @@ static int WritePngRows(png_structp png, png_infop info, int width, int height, 
         png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, palette->bitDepth, PNG_COLOR_TYPE_PALETTE,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_PLTE(png, info, palette->entries, palette->colours);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     } else {
         png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     }
-    // One IDAT chunk for the whole picture (libpng's own buffer makes one
-    // per 8 KiB, 12 bytes each): room for the rows as they are, which
-    // deflate makes smaller.
-    size_t room = png_get_rowbytes(png, info) * (size_t)height + 1024;
-    png_set_compression_buffer_size(png, room < (1u << 24) ? room : (1u << 24));
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_write_info(png, info);
+    png_write_chunk(png, (png_const_bytep) "IDAT", idat, idatSize);
+    png_write_chunk(png, (png_const_bytep) "IEND", nullptr, 0);
     return 1;
 }
 
 // Writes rows (rowBytes apart in packed) as a PNG of width x height.
-static int WritePng(int width, int height, const PngPalette* palette, uint8_t* packed, size_t rowBytes,
+static int WritePng(int width, int height, const PngPalette* palette, const uint8_t* packed, size_t rowBytes,
                     std::vector<uint8_t>* out)
 {
-    std::vector<png_bytep> rows((size_t)height);
-    for (int y = 0; y < height; y++) rows[(size_t)y] = packed + rowBytes * (size_t)y;
+    size_t idatSize = CompressRows(packed, rowBytes, height);
+    if (!idatSize) return 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return 0;
     png_infop info = png_create_info_struct(png);
     int ok = 0;
     if (info) {
         out->clear();
-        out->reserve(rowBytes * (size_t)height / 2 + 1024);
-        ok = WritePngRows(png, info, width, height, palette, rows.data(), out);
+        out->reserve(idatSize + 1024);
+        ok = WritePngChunks(png, info, width, height, palette, scratch.compressed.data(), idatSize, out);
     }
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return ok;
@@ -142,7 +184,7 @@ int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
     if (!picture.indexed && IndexPicture(picture, &indexed)) source = &indexed;
     if (!source->indexed) {
         size_t rowBytes = (size_t)picture.width * 3;
-        return WritePng(picture.width, picture.height, nullptr, (uint8_t*)picture.pixels.data(), rowBytes, out);
+        return WritePng(picture.width, picture.height, nullptr, picture.pixels.data(), rowBytes, out);
     }
     uint8_t used[256] = {0};
     const uint8_t* p = source->pixels.data();

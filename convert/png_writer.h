@@ -1,4 +1,4 @@
-// PNG files of a picture, through libpng.
+// PNG files of a picture, through libpng and libdeflate.
 #pragma once
 
 #include <stdint.h>

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
           g++-mingw-w64-i686 wine wine32:i386 wine64 fonts-wine
           xvfb xauth xdotool x11-utils imagemagick netpbm
-          libpng-dev libgif-dev)
+          libpng-dev libgif-dev libdeflate-dev)
 
 missing=()
 for package in "${packages[@]}"; do

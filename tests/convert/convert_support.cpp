@@ -68,6 +68,40 @@ RunResult RunConvert(const std::vector<std::string>& args, const std::string& cw
     return result;
 }
 
+// The CRC-32 of a PNG chunk (the polynomial of zlib and PNG, reflected).
+static uint32_t ChunkCrc(const uint8_t* data, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; i++) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; bit++) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
+    }
+    return ~crc;
+}
+
+// 1 when the bytes after the signature are whole chunks, each with its
+// right CRC, IHDR first and an empty IEND last with nothing after it.
+// libpng reads the pixels without looking past the image data.
+static int ChunksWellFormed(const Bytes& bytes)
+{
+    auto be32 = [&](size_t at) {
+        return (uint32_t)bytes[at] << 24 | (uint32_t)bytes[at + 1] << 16 | (uint32_t)bytes[at + 2] << 8 | bytes[at + 3];
+    };
+    size_t at = 8;
+    bool first = true;
+    while (at + 12 <= bytes.size()) {
+        uint32_t length = be32(at);
+        if (length > bytes.size() - at - 12) return 0;
+        const uint8_t* type = bytes.data() + at + 4;
+        if (ChunkCrc(type, 4 + (size_t)length) != be32(at + 8 + length)) return 0;
+        if (first && memcmp(type, "IHDR", 4) != 0) return 0;
+        first = false;
+        at += 12 + (size_t)length;
+        if (memcmp(type, "IEND", 4) == 0) return length == 0 && at == bytes.size();
+    }
+    return 0;
+}
+
 PngImage ReadPng(const std::string& path)
 {
     PngImage image = {0, 0, 0, 0, 0, 0, {}};
@@ -85,7 +119,7 @@ PngImage ReadPng(const std::string& path)
     image.paletteEntries = (int)png.colormap_entries;
     png.format = PNG_FORMAT_RGB;
     image.rgb.resize(PNG_IMAGE_SIZE(png));
-    image.ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0;
+    image.ok = png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) != 0 && ChunksWellFormed(bytes);
     png_image_free(&png);
     return image;
 }

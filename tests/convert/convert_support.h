@@ -26,7 +26,9 @@ struct RunSetup {
 // Runs the checked converter with args, in folder cwd, within 120 seconds.
 RunResult RunConvert(const std::vector<std::string>& args, const std::string& cwd = ".", RunSetup setup = {0, 0});
 
-// A PNG read back through libpng: its header fields and its pixels as RGB.
+// A PNG read back through libpng: its header fields and its pixels as RGB;
+// ok only when its chunks are also whole, of right CRCs, from IHDR to an
+// IEND that ends the file.
 struct PngImage {
     int ok;
     int width, height, bitDepth, colourType, paletteEntries;
