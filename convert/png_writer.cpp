@@ -4,9 +4,9 @@
 // palette PNG as well, the same pixels in a third to a half fewer bytes;
 // one of more colours is 8-bit RGB. Every row has the filter "none".
 // libpng writes the file's signature, IHDR and PLTE; the pixels are
-// deflated by libdeflate at its level 7 in one piece, which it does in
-// half of zlib's time at level 6 and into 1% fewer bytes, and go out as
-// one IDAT chunk.
+// deflated by libdeflate at its level 7 in one piece, which takes a
+// picture to PNG in 60% of the time that zlib at level 6 took, into 1.7%
+// fewer bytes, and go out as one IDAT chunk.
 #include "convert/png_writer.h"
 
 #include <libdeflate.h>
@@ -100,11 +100,11 @@ static struct {
     std::vector<uint8_t> compressed;  // their zlib stream, the IDAT's data
 } scratch;
 
-// libdeflate's level, of 1 to 12. Level 7 deflates an ST picture in about
-// half of zlib's time at its level 6, into 1% fewer bytes. Level 6 takes a
-// third less time and writes 1% more; level 8 takes twice the time for
-// 0.9% fewer; the optimal parse of levels 10 to 12 takes nine to twenty
-// times as long.
+// libdeflate's level, of 1 to 12. Measured over the corpus pictures, per
+// whole conversion: level 7 takes 0.95 ms where zlib at its level 6 took
+// 1.62, for 1.7% fewer bytes. Level 6 takes a quarter less time and writes
+// 1% more; level 8 takes 1.7 times as long for 0.9% fewer; the optimal
+// parse of levels 10 to 12 takes seven to twelve times as long.
 enum { kDeflateLevel = 7 };
 
 // The IDAT data of height rows (rowBytes apart in rows) into

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 
@@ -68,17 +69,6 @@ RunResult RunConvert(const std::vector<std::string>& args, const std::string& cw
     return result;
 }
 
-// The CRC-32 of a PNG chunk (the polynomial of zlib and PNG, reflected).
-static uint32_t ChunkCrc(const uint8_t* data, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; i++) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; bit++) crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320u : 0);
-    }
-    return ~crc;
-}
-
 // 1 when the bytes after the signature are whole chunks, each with its
 // right CRC, IHDR first and an empty IEND last with nothing after it.
 // libpng reads the pixels without looking past the image data.
@@ -93,7 +83,7 @@ static int ChunksWellFormed(const Bytes& bytes)
         uint32_t length = be32(at);
         if (length > bytes.size() - at - 12) return 0;
         const uint8_t* type = bytes.data() + at + 4;
-        if (ChunkCrc(type, 4 + (size_t)length) != be32(at + 8 + length)) return 0;
+        if (crc32(0, type, 4 + length) != be32(at + 8 + length)) return 0;
         if (first && memcmp(type, "IHDR", 4) != 0) return 0;
         first = false;
         at += 12 + (size_t)length;
