@@ -184,6 +184,7 @@ struct ImagicChain {
     ByteReader* firstBase;   // the first base as already read, or null
     const char* missing;     // the first base that could not be had
     char missingName[IMAGIC_NAME_BYTES + 1];
+    int tooDeep;             // 1: the chain was cut at IMAGIC_MOST_BASES
 };
 
 static void PictureColumns(ByteReader file, ImagicChain* chain, int depth, uint8_t* columns);
@@ -201,9 +202,13 @@ static void BaseColumns(const uint8_t* bytes, uint32_t size, ImagicChain* chain,
     }
     uint8_t* data = nullptr;
     uint32_t length = 0;
+    if (depth >= IMAGIC_MOST_BASES) {
+        chain->tooDeep = 1;
+        return;
+    }
     std::vector<char> path(strlen(chain->path) + IMAGIC_NAME_BYTES + 8);
     const PackerRow* packer = nullptr;
-    int found = depth < IMAGIC_MOST_BASES && BasePath(chain->path, name, path.data(), path.size()) &&
+    int found = BasePath(chain->path, name, path.data(), path.size()) &&
                 ReadWholeFileAnyCase(path.data(), &data, &length);
     if (found) {
         UnpackResult unpacked = UnpackInPlace(&data, &length, &packer);
@@ -243,7 +248,7 @@ void DecodeImagicWithBase(ByteReader* file, ByteReader* base)
     int planes = StPlanesOfResolution(bytes[5]);
     size_t capacity = 0;
     const char* path = CoreCurrentPath(&capacity);
-    ImagicChain chain = {path ? path : "", base, nullptr, {0}};
+    ImagicChain chain = {path ? path : "", base, nullptr, {0}, 0};
     uint8_t screen[ST_SCREEN_BYTES];
     if (bytes[IMAGIC_PACKING_AT] == 0) {
         memcpy(screen, bytes + IMAGIC_STORED_AT, ST_SCREEN_BYTES);
@@ -272,6 +277,8 @@ void DecodeImagicWithBase(ByteReader* file, ByteReader* base)
         snprintf(text, sizeof text, "Base picture %s not found: what this frame takes from it is left blank",
                  chain.missing);
         SetStatusText(text);
+    } else if (chain.tooDeep) {
+        SetStatusText("Too many base pictures: what the last takes from its base is left blank");
     }
 }
 
