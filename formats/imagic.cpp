@@ -66,67 +66,85 @@ const char* ImagicRefusal(const uint8_t* bytes, uint32_t size)
     return size >= need ? nullptr : "The Imagic picture is cut short";
 }
 
+// The runs read through a cursor of their own: the literal loop keeps it
+// in registers, where the reads of a ByteReader would go through memory.
+struct RunBytes {
+    const uint8_t* at;
+    const uint8_t* end;
+};
+
+// Reads one byte into b; 0 at the end of the data.
+static inline int Take(RunBytes* in, uint8_t* b)
+{
+    if (in->at == in->end) return 0;
+    *b = *in->at++;
+    return 1;
+}
+
 // The count of a long form after its first 1: more 1s, a 0, then the low
 // byte n; 256 times the 1s + n + 1. Returns 0 when the data ends first or
 // the 1s end in a byte other than 0.
-static int LongCount(ByteReader* in, uint32_t* count)
+static int LongCount(RunBytes* in, uint32_t* count)
 {
     uint32_t ones = 1;
-    uint8_t b = Get8(in);
-    while (b == 1 && !in->overrun) {
+    uint8_t b, low;
+    if (!Take(in, &b)) return 0;
+    while (b == 1) {
         // More 1s than a screen's bytes need change nothing: the count is
         // held to a screen.
         if (ones < ST_SCREEN_BYTES) ones++;
-        b = Get8(in);
+        if (!Take(in, &b)) return 0;
     }
-    uint8_t low = Get8(in);
-    if (b != 0 || in->overrun) return 0;
+    if (b != 0 || !Take(in, &low)) return 0;
     *count = ones * 256 + low + 1;
     return 1;
 }
 
 // Unpacks the runs into columns, which holds the base picture's columns
 // (or zeros) already: taking bytes from the base leaves them.
-static void UnpackImagicRuns(ByteReader* in, uint8_t escape, int frame, uint8_t* columns)
+static void UnpackImagicRuns(RunBytes in, uint8_t escape, int frame, uint8_t* columns)
 {
-    uint32_t at = 0;
-    while (at < ST_SCREEN_BYTES) {
-        uint8_t b = Get8(in);
-        if (in->overrun) return;
-        if (b != escape) {
-            columns[at++] = b;
-            continue;
-        }
-        uint8_t n = Get8(in);
+    uint8_t* out = columns;
+    uint8_t* const last = columns + ST_SCREEN_BYTES;
+    while (out < last) {
+        // The literals up to the next escape, through locals that stay in
+        // registers.
+        const uint8_t* at = in.at;
+        size_t most = (size_t)(in.end - at) < (size_t)(last - out) ? (size_t)(in.end - at) : (size_t)(last - out);
+        const uint8_t* const stop = at + most;
+        while (at != stop && *at != escape) *out++ = *at++;
+        in.at = at;
+        if (out == last || at == in.end) return;
+        in.at++;
+        uint8_t b, n;
+        if (!Take(&in, &n)) return;
         uint32_t count = 1;
         int fromBase = 0;
         if (n == escape) {
             b = escape;
         } else if (n >= 3 || (n == 2 && !frame)) {
             count = (uint32_t)n + 1;
-            b = Get8(in);
+            if (!Take(&in, &b)) return;
         } else if (n == 2) {
-            n = Get8(in);
-            if (n == 0) return;
-            fromBase = 1;
+            if (!Take(&in, &n) || n == 0) return;
             if (n == 2) {
-                Skip(in, IMAGIC_MARK_BYTES);
+                if (in.end - in.at < IMAGIC_MARK_BYTES) return;
+                in.at += IMAGIC_MARK_BYTES;
                 continue;
             }
+            fromBase = 1;
             if (n >= 3) count = (uint32_t)n + 1;
-            else if (!LongCount(in, &count)) return;
+            else if (!LongCount(&in, &count)) return;
         } else if (n == 1) {
-            if (!LongCount(in, &count)) return;
-            b = Get8(in);
+            if (!LongCount(&in, &count) || !Take(&in, &b)) return;
         } else {
-            count = (uint32_t)Get8(in) + 1;
-            b = Get8(in);
+            if (!Take(&in, &n) || !Take(&in, &b)) return;
+            count = (uint32_t)n + 1;
         }
-        if (in->overrun) return;
-        uint32_t room = ST_SCREEN_BYTES - at;
-        if (count > room) count = room;
-        if (!fromBase) memset(columns + at, b, count);
-        at += count;
+        size_t room = (size_t)(last - out);
+        if (count > room) count = (uint32_t)room;
+        if (!fromBase) memset(out, b, count);
+        out += count;
     }
 }
 
@@ -140,12 +158,8 @@ static void ColumnsToScreen(const uint8_t* columns, uint8_t* screen)
 {
     for (int x = 0; x < IMAGIC_LINE_BYTES; x++) {
         uint8_t* out = screen + x;
-        for (int y = 0; y < IMAGIC_COLUMN_LINES; y += 4, out += 4 * IMAGIC_LINE_BYTES, columns += 4) {
-            out[0] = columns[0];
-            out[IMAGIC_LINE_BYTES] = columns[1];
-            out[2 * IMAGIC_LINE_BYTES] = columns[2];
-            out[3 * IMAGIC_LINE_BYTES] = columns[3];
-        }
+        for (int y = 0; y < IMAGIC_COLUMN_LINES; y += 8, out += 8 * IMAGIC_LINE_BYTES, columns += 8)
+            for (int k = 0; k < 8; k++) out[k * IMAGIC_LINE_BYTES] = columns[k];
     }
 }
 
@@ -236,8 +250,8 @@ static void PictureColumns(ByteReader file, ImagicChain* chain, int depth, uint8
         return;
     }
     BaseColumns(bytes, (uint32_t)file.length, chain, depth, columns);
-    Seek(&file, IMAGIC_RUNS_AT);
-    UnpackImagicRuns(&file, bytes[IMAGIC_RUNS_AT - 1], bytes[IMAGIC_PACKING_AT + 1] != 0xFF, columns);
+    RunBytes runs = {bytes + IMAGIC_RUNS_AT, bytes + file.length};
+    UnpackImagicRuns(runs, bytes[IMAGIC_RUNS_AT - 1], bytes[IMAGIC_PACKING_AT + 1] != 0xFF, columns);
 }
 
 void DecodeImagicWithBase(ByteReader* file, ByteReader* base)
