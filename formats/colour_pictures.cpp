@@ -46,13 +46,19 @@ void StWordsToBgr(const uint16_t* words, size_t count, BgrColour* out)
     }
 }
 
+void MakePackedBgrTable(PackedBgrTable* table)
+{
+    uint8_t level[16];
+    for (unsigned g = 0; g < 16; g++) level[g] = StGunLevel(g);
+    for (unsigned g = 0; g < 16; g++) table->red[g] = (uint32_t)level[g] << 16;
+    for (unsigned b = 0; b < 256; b++) table->low[b] = level[b & 15] | (uint32_t)level[b >> 4] << 8;
+}
+
 void StWordsToPackedBgr(const uint16_t* words, size_t count, uint32_t* out)
 {
-    // Blue and green from the low byte, red from the high.
-    uint32_t low[256], red[16];
-    for (unsigned g = 0; g < 16; g++) red[g] = (uint32_t)StGunLevel(g) << 16;
-    for (unsigned b = 0; b < 256; b++) low[b] = StGunLevel(b & 15) | (uint32_t)StGunLevel(b >> 4) << 8;
-    for (size_t i = 0; i < count; i++) out[i] = low[words[i] & 255] | red[(words[i] >> 8) & 15];
+    PackedBgrTable table;
+    MakePackedBgrTable(&table);
+    for (size_t i = 0; i < count; i++) out[i] = PackedBgr(table, words[i]);
 }
 
 void PlaneLineToColours(const uint8_t* plane0, size_t planeBytes, uint8_t* colours)
