@@ -146,15 +146,16 @@ const char* MultiPaletteRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-// Reads count bits from bits at bit position *at, most significant first.
-static unsigned TakeBits(const uint8_t* bits, size_t* at, int count)
+// The count bits (at most 25) at bit position at, most significant first;
+// the four bytes from at / 8 must be readable.
+static unsigned BitField(const uint8_t* bits, size_t at, int count)
 {
-    unsigned value = 0;
-    for (int i = 0; i < count; i++, (*at)++) value = value << 1 | ((bits[*at >> 3] >> (7 - (*at & 7))) & 1);
-    return value;
+    const uint8_t* p = bits + (at >> 3);
+    uint32_t window = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    return (unsigned)((window << (at & 7)) >> (32 - count));
 }
 
-// A gun level raised by one step, as a colour register holds it.
+// A gun as a colour register holds it, raised one step.
 static unsigned RaisedGun(unsigned gun, int ste)
 {
     if (!ste) return gun < 7 ? gun + 1 : 7;
@@ -163,67 +164,87 @@ static unsigned RaisedGun(unsigned gun, int ste)
     return level >> 1 | (level & 1) << 3;
 }
 
-// The colour words of one screen's lines: for every stored colour the word
-// of the first frame, then that of the second (the same without extra bits).
+// The colour words of one screen's lines from its colour bits (with four
+// readable bytes past them): for every stored colour the word of the first
+// frame, then that of the second (the same where no gun is raised).
 static void ReadMppWords(const uint8_t* bits, const MppLayout& layout, uint16_t* words)
 {
     const MppMode& m = *layout.mode;
-    size_t at = 0, count = (size_t)m.height * m.stored;
-    int gunBits = layout.ste ? 4 : 3;
-    for (size_t i = 0; i < count; i++) {
-        unsigned raise = layout.extra ? TakeBits(bits, &at, 3) : 0;
-        unsigned first = 0, second = 0;
-        for (int g = 2; g >= 0; g--) {
-            unsigned gun = TakeBits(bits, &at, gunBits);
-            unsigned other = (raise >> g) & 1 ? RaisedGun(gun, layout.ste) : gun;
-            first = first << 4 | gun;
-            second = second << 4 | other;
-        }
+    size_t count = (size_t)m.height * m.stored;
+    int width = layout.colourBits, baseBits = layout.ste ? 12 : 9;
+    // The bits that raising a gun changes.
+    uint16_t change[16];
+    for (unsigned g = 0; g < 16; g++) change[g] = (uint16_t)(RaisedGun(g, layout.ste) ^ g);
+    for (size_t i = 0, at = 0; i < count; i++, at += width) {
+        unsigned value = BitField(bits, at, width);
+        unsigned base = value & ((1u << baseBits) - 1), raise = value >> baseBits;
+        unsigned first = layout.ste ? base : (base >> 6) << 8 | ((base >> 3) & 7) << 4 | (base & 7);
+        unsigned flips = (change[first & 15] & -(raise & 1)) | (change[(first >> 4) & 15] << 4 & -((raise >> 1) & 1)) |
+                         (change[first >> 8] << 8 & -((raise >> 2) & 1));
         words[2 * i] = (uint16_t)first;
-        words[2 * i + 1] = (uint16_t)second;
+        words[2 * i + 1] = (uint16_t)(first ^ flips);
     }
 }
 
-// One screen read from the file: its colour words and its bitmap.
+// A colour as blue, green and red in the low three bytes, and the mean of
+// two such colours, each byte rounded up.
+static inline uint32_t MeanColour(uint32_t a, uint32_t b)
+{
+    return (a | b) - (((a ^ b) & 0xFEFEFEu) >> 1);
+}
+
+// Every colour word (12 bits) as a packed colour at the current scale.
+struct MppColours {
+    uint32_t of[4096];
+};
+
+static void MakeMppColours(MppColours* colours)
+{
+    uint32_t level[16];
+    for (unsigned g = 0; g < 16; g++) level[g] = StGunLevel(g);
+    for (unsigned w = 0; w < 4096; w++) colours->of[w] = level[w >> 8] << 16 | level[(w >> 4) & 15] << 8 | level[w & 15];
+}
+
+// One screen read from the file: its colour words, its bitmap and the
+// colour registers while it is drawn.
 struct MppScreen {
     uint16_t* words;
     uint8_t* bitmap;
-    BgrColour registers[16];
+    uint32_t registers[16];
 };
 
-// Draws line y of a screen as blue, green, red into line, changing the
-// registers where the mode writes them.
-static void DrawMppLine(MppScreen* screen, const MppMode& m, int y, BgrColour* line)
+// Draws line y of a screen as packed colours into line, changing the
+// registers where the mode writes them. groups: 320 bytes whose last
+// 112 are 0.
+static void DrawMppLine(MppScreen* screen, const MppMode& m, const MppColours& colours, int y, uint8_t* groups,
+                        uint32_t* line)
 {
-    BgrColour slots[MPP_MAX_STORED + 1];
+    uint32_t slots[MPP_MAX_STORED + 1];
     const uint16_t* words = screen->words + 2 * (size_t)m.stored * y;
     for (int k = 0; k < m.stored; k++)
-        slots[k] = MixColours(StWordToBgr(words[2 * k]), StWordToBgr(words[2 * k + 1]));
-    slots[m.stored] = BgrColour{0, 0, 0};
+        slots[k] = MeanColour(colours.of[words[2 * k]], colours.of[words[2 * k + 1]]);
+    slots[m.stored] = 0;
 
-    // Whole groups of 16 pixels, 20 groups at a time.
+    // The 26 groups of an overscan line go through two calls of 20.
     uint8_t pixels[2 * 320];
-    uint8_t groups[2 * ST_LINE_BYTES];
     size_t lineBytes = (size_t)m.width / 2;
-    memset(groups, 0, sizeof groups);
-    memcpy(groups, screen->bitmap + lineBytes * y, lineBytes);
-    LowLineToColours(groups, pixels);
-    if (m.width > 320) LowLineToColours(groups + ST_LINE_BYTES, pixels + 320);
-
-    BgrColour* reg = screen->registers;
-    int x = 0;
-    for (int w = 0; w <= m.writeCount; w++) {
-        int until = w < m.writeCount ? m.writes[w].x : m.width;
-        for (; x < until; x++) line[x] = reg[pixels[x]];
-        if (w < m.writeCount) reg[m.writes[w].reg] = slots[m.writes[w].slot];
+    const uint8_t* bitmap = screen->bitmap + lineBytes * y;
+    if (m.width > 320) {
+        memcpy(groups, bitmap, lineBytes);
+        LowLineToColours(groups, pixels);
+        LowLineToColours(groups + ST_LINE_BYTES, pixels + 320);
+    } else {
+        LowLineToColours(bitmap, pixels);
     }
-}
 
-static void PutBgr(uint8_t* out, BgrColour c)
-{
-    out[0] = c.blue;
-    out[1] = c.green;
-    out[2] = c.red;
+    uint32_t* reg = screen->registers;
+    int x = 0;
+    for (int w = 0; w < m.writeCount; w++) {
+        const MppWrite& write = m.writes[w];
+        for (; x < write.x; x++) line[x] = reg[pixels[x]];
+        reg[write.reg] = slots[write.slot];
+    }
+    for (; x < m.width; x++) line[x] = reg[pixels[x]];
 }
 
 void DecodeMultiPalette(ByteReader* in, int)
@@ -238,11 +259,11 @@ void DecodeMultiPalette(ByteReader* in, int)
     size_t wordCount = 2 * (size_t)m.height * m.stored;
     size_t bitmapBytes = layout.screenBytes - layout.colourBytes;
     MppScreen screen[2] = {};
-    uint8_t* colourBits = (uint8_t*)calloc(layout.colourBytes, 1);
+    uint8_t* colourBits = (uint8_t*)calloc(layout.colourBytes + 4, 1);
     int ok = colourBits != nullptr;
     for (int s = 0; s < layout.screens && ok; s++) {
-        screen[s].words = (uint16_t*)calloc(wordCount, sizeof(uint16_t));
-        screen[s].bitmap = (uint8_t*)calloc(bitmapBytes, 1);
+        screen[s].words = (uint16_t*)malloc(wordCount * sizeof(uint16_t));
+        screen[s].bitmap = (uint8_t*)malloc(bitmapBytes);
         ok = screen[s].words && screen[s].bitmap;
         if (!ok) break;
         // What the file lacks reads as 0.
@@ -255,22 +276,33 @@ void DecodeMultiPalette(ByteReader* in, int)
     if (!ok) {
         SetStatusText("Not enough memory to show this image");
     } else {
-        for (int s = 0; s < layout.screens; s++) NoteColourWords(screen[s].words, wordCount);
-        if (BeginDisplayImage(m.width, m.height, 24, 4, (int)layout.firstScreen)) {
+        // ST colours (no STE layout) have no fourth bits to note.
+        for (int s = 0; s < layout.screens && layout.ste; s++) NoteColourWords(screen[s].words, wordCount);
+        MppColours* colours = (MppColours*)malloc(sizeof(MppColours));
+        if (!colours) {
+            SetStatusText("Not enough memory to show this image");
+        } else if (BeginDisplayImage(m.width, m.height, 24, 4, (int)layout.firstScreen)) {
+            MakeMppColours(colours);
             size_t rowBytes = 3 * (size_t)m.width;
             size_t rows = DisplayImageSize() / rowBytes;
-            BgrColour first[MPP_MAX_WIDTH], second[MPP_MAX_WIDTH];
+            uint8_t groups[2 * ST_LINE_BYTES] = {};
+            uint32_t first[MPP_MAX_WIDTH], second[MPP_MAX_WIDTH];
             for (size_t y = 0; y < rows && y < (size_t)m.height; y++) {
                 uint8_t* out = displayImage.bits + rowBytes * y;
-                DrawMppLine(&screen[0], m, (int)y, first);
+                DrawMppLine(&screen[0], m, *colours, (int)y, groups, first);
                 if (layout.screens == 2) {
-                    DrawMppLine(&screen[1], m, (int)y, second);
-                    for (int x = 0; x < m.width; x++) first[x] = MixColours(first[x], second[x]);
+                    DrawMppLine(&screen[1], m, *colours, (int)y, groups, second);
+                    for (int x = 0; x < m.width; x++) first[x] = MeanColour(first[x], second[x]);
                 }
-                for (int x = 0; x < m.width; x++, out += 3) PutBgr(out, first[x]);
+                // Four bytes a pixel, the next pixel overwriting the fourth;
+                // the last pixel's three alone.
+                int x = 0;
+                for (; x < m.width - 1; x++, out += 3) memcpy(out, &first[x], 4);
+                out[0] = (uint8_t)first[x], out[1] = (uint8_t)(first[x] >> 8), out[2] = (uint8_t)(first[x] >> 16);
             }
             ShowDisplayImage();
         }
+        free(colours);
     }
     for (int s = 0; s < 2; s++) {
         free(screen[s].words);
