@@ -27,7 +27,7 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"degas_large", "show"}, {"gfa_artist", "show"}, {"ste", "survive"},
     {"gem_img", "show"}, {"iff", "show"},           {"stad", "show"},
     {"crackart", "show"},    {"imagic", "show"},
-    {"photochrome", "show"}, {"mpp", "refuse"}, {"quantum_paint", "show"},
+    {"photochrome", "show"}, {"mpp", "show"}, {"quantum_paint", "show"},
     {"paintworks", "show"},  {"computereyes", "show"},
 };
 

@@ -54,6 +54,7 @@ Bytes ArtDirector()
 }
 
 uint16_t LineColour(int line, int entry) { return Colour(line, entry % 16 + 1); }
+unsigned MppColour(int screen, int line, int slot) { return (unsigned)(line * 31 + slot * 7 + screen) & 0x7FFF; }
 uint32_t Grey(int x, int y) { return (uint32_t)(x + y) % 64 * 0x010101u; }
 
 const QuantumRecord* TwoRecords()
@@ -133,6 +134,10 @@ const Case kCases[] = {
      (size_t)-1, 0, false, nullptr, 101},
     {"Spectrum 512 extended packed", FORMAT_SPECTRUM_EXTENDED, 0,
      [] { return MakeSpectrumExtended(250, Bands, LineColour, true); }, (size_t)-1, 0, false, nullptr, 101},
+    {"MultiPalette", FORMAT_MULTIPALETTE, 0, [] { return MakeMultiPalette(1, 1, {'M', 'P'}, Bands, nullptr, MppColour); },
+     12, 12, true, nullptr, 37},
+    {"MultiPalette overscan two screens", FORMAT_MULTIPALETTE, 0,
+     [] { return MakeMultiPalette(3, 7, {}, Bands, MediumBands, MppColour); }, 12, 12, false, nullptr, 401},
 };
 
 // The cuts tried: every length near either end, and every step-th between.
