@@ -30,11 +30,7 @@
 
 void StartConverterCore()
 {
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    appState.cyclingAllowed = 1;
-    appState.runCount = 1;
+    StartWindowlessCore();
     SetWholeFileSource(ContainerFileSource);
 }
 

@@ -7,6 +7,10 @@
 //      plane's (width + 7) / 8 bytes in turn (1-8 planes), or its pixels
 //      as big-endian RGB 5-6-5 (16 planes), R G B (24) or x R G B (32),
 //      the line filled up to a multiple of 16 pixels.
+//   A header of 9 words ends in a flag word: 1 marks a grey picture of 2-8
+//   planes (pixel value 0 white, the highest black); 3 with 1 plane and a
+//   pattern length of 3 marks B G R pixels, 3 bytes each, whose literal and
+//   solid runs count pixels.
 // Items: 00 00 FF n shows the next scan line n times; 00 n repeats the next
 // pattern-length bytes n times; 80 n copies n bytes; any other byte b is a
 // solid run of b & 7F bytes of FF (bit 7 set) or 00. Runs may cross from
@@ -25,6 +29,10 @@ enum {
     // Most scan-line bytes one item can give: 255 lines of a line made of
     // 255-fold patterns of 8 bytes from 10 bytes of items.
     GEM_MOST_BYTES_PER_BYTE = 255 * 204,
+    // The flag word closing a 9-word header.
+    GEM_FLAG_HEADER_WORDS = 9,
+    GEM_FLAG_GREY = 1,
+    GEM_FLAG_BGR_PIXELS = 3,
 };
 
 struct GemHeader {
@@ -34,6 +42,8 @@ struct GemHeader {
     uint32_t width;
     uint32_t height;
     int ximg;
+    int grey;       // pixel values are grey levels
+    int bgrPixels;  // B G R pixels whose runs count pixels
 };
 
 static int ReadGemHeader(ByteReader r, GemHeader* h)
@@ -45,7 +55,12 @@ static int ReadGemHeader(ByteReader r, GemHeader* h)
     Skip(&r, 4);
     h->width = Get16BE(&r);
     h->height = Get16BE(&r);
-    h->ximg = 0;
+    h->ximg = h->grey = h->bgrPixels = 0;
+    if (h->headerBytes == 2 * GEM_FLAG_HEADER_WORDS) {
+        uint16_t flag = Get16BE(&r);
+        h->grey = flag == GEM_FLAG_GREY && h->planes >= 2 && h->planes <= 8;
+        h->bgrPixels = flag == GEM_FLAG_BGR_PIXELS && h->planes == 1 && h->patternLength == 3;
+    }
     if (h->headerBytes >= 2 * XIMG_PALETTE_WORD) {
         uint8_t tag[4];
         CopyBytes(&r, tag, 4);
@@ -62,6 +77,7 @@ static int PlanesKnown(int planes)
 // Bytes of one scan line, all planes together.
 static uint64_t ScanLineBytes(const GemHeader& h)
 {
+    if (h.bgrPixels) return (uint64_t)h.width * 3;
     if (h.planes > 8) return (uint64_t)(h.width + 15) / 16 * 16 * (h.planes / 8);
     return (uint64_t)(h.width + 7) / 8 * h.planes;
 }
@@ -106,13 +122,18 @@ static uint8_t Intensity(uint16_t vdi)
     return (uint8_t)((vdi * 255 + 500) / 1000);
 }
 
-// The colours of a planar picture: XIMG's table, else 16 ST colour words
-// closing a longer header (some ST programs write them so), else the
-// defaults.
+// The colours of a planar picture: a grey ramp where the flag word asks for
+// one, XIMG's table, else 16 ST colour words closing a longer header (some
+// ST programs write them so), else the defaults.
 static void ReadGemColours(ByteReader file, const GemHeader& h, RGBQUAD* colours)
 {
     SetDefaultColours(h.planes, colours);
     int count = 1 << h.planes;
+    if (h.grey) {
+        for (int i = 0; i < count; i++)
+            colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = (uint8_t)(255 - i * 255 / (count - 1));
+        return;
+    }
     if (h.ximg && (uint64_t)2 * XIMG_PALETTE_WORD + 6u * count <= h.headerBytes) {
         ByteReader table = SubReader(file, 2 * XIMG_PALETTE_WORD, 6u * count);
         for (int i = 0; i < count; i++) {
@@ -138,12 +159,19 @@ static void ReadGemColours(ByteReader file, const GemHeader& h, RGBQUAD* colours
 struct GemScan {
     const GemHeader* h;
     const uint32_t* packed;  // 24-bit colours of a planar picture
-    uint8_t* line;           // one scan line, all planes
+    uint8_t* line;           // one scan line, all planes, and LINE_SPARE bytes
     uint8_t* indices;        // its colour numbers (5-8 planes)
     size_t lineBytes;
     size_t fill;             // bytes of line filled
+    size_t unit;             // bytes a literal or solid run counts: 1, or 3 for B G R pixels
     int y;                   // the display line the scan line lands on
     int repeat;              // how many display lines it fills
+};
+
+enum {
+    // Bytes after the scan line that short runs may write over, whole words
+    // at a time; they are rewritten before the line is shown.
+    LINE_SPARE = 32,
 };
 
 // 8-bit levels of 5- and 6-bit guns.
@@ -162,45 +190,83 @@ static GunTables MakeGunTables()
 
 static const GunTables kGuns = MakeGunTables();
 
-// The line buffer holds 4 bytes more than a line, so that a pixel may be
-// read as a whole word; each pixel is stored as 4 bytes, the fourth
-// overwritten by the next pixel, and the last one byte by byte.
+// The 24-bit pixel (blue in the low byte) of every 16-bit RGB 5-6-5 pixel,
+// indexed by its two bytes as they lie in the file, the first (red and the
+// top of green) in the low byte. Built on first use.
+struct Rgb565Table {
+    uint32_t value[65536];
+};
+
+static void FillRgb565Table(Rgb565Table* t)
+{
+    for (uint32_t i = 0; i < 65536; i++) {
+        uint32_t high = i & 0xFF, low = i >> 8;
+        t->value[i] = (uint32_t)kGuns.five[low & 31] | (uint32_t)kGuns.six[(high & 7) << 3 | low >> 5] << 8 |
+                      (uint32_t)kGuns.five[high >> 3] << 16;
+    }
+}
+
+static const uint32_t* Rgb565Pixels()
+{
+    static Rgb565Table table;
+    static const int built = (FillRgb565Table(&table), 1);
+    (void)built;
+    return table.value;
+}
+
+// Writes width pixels, each as 4 bytes from pixel(in) whose fourth the next
+// pixel overwrites, four to a turn; the last pixel byte by byte. step: the
+// bytes of one pixel in the line.
+template <size_t Step, typename Pixel>
+static void PutPixelWords(const uint8_t* in, uint8_t* out, uint32_t width, Pixel pixel)
+{
+    uint32_t x = 0;
+    for (; x + 4 < width; x += 4, in += 4 * Step, out += 12) {
+        uint32_t a = pixel(in), b = pixel(in + Step), c = pixel(in + 2 * Step), d = pixel(in + 3 * Step);
+        memcpy(out, &a, 4);
+        memcpy(out + 3, &b, 4);
+        memcpy(out + 6, &c, 4);
+        memcpy(out + 9, &d, 4);
+    }
+    for (; x + 1 < width; x++, in += Step, out += 3) {
+        uint32_t a = pixel(in);
+        memcpy(out, &a, 4);
+    }
+    uint32_t last = pixel(in);
+    out[0] = (uint8_t)last;
+    out[1] = (uint8_t)(last >> 8);
+    out[2] = (uint8_t)(last >> 16);
+}
+
+// The line buffer holds LINE_SPARE bytes more than a line, so that a pixel
+// may be read as a whole word.
 static void ShowTrueColourLine(const GemScan& s, uint8_t* out)
 {
     const uint8_t* in = s.line;
     uint32_t width = s.h->width;
-    uint32_t x = 0;
-    if (s.h->planes == 16) {
-        for (; x < width; x++, in += 2, out += 3) {
-            out[0] = kGuns.five[in[1] & 31];
-            out[1] = kGuns.six[(in[0] & 7) << 3 | in[1] >> 5];
-            out[2] = kGuns.five[in[0] >> 3];
-        }
-        return;
-    }
-    // 24 planes R G B, 32 planes x R G B: each pixel read as a big-endian
-    // word from its red byte on.
-    size_t step = s.h->planes / 8;
-    in += step - 3;
-    if (step == 4) {
-        for (; x + 1 < width; x++, in += 4, out += 3) {
+    if (s.h->bgrPixels) {
+        memcpy(out, in, (size_t)width * 3);
+    } else if (s.h->planes == 16) {
+        const uint32_t* t = Rgb565Pixels();
+        PutPixelWords<2>(in, out, width, [t](const uint8_t* p) {
+            uint16_t v;
+            memcpy(&v, p, 2);
+            return t[v];
+        });
+    } else if (s.h->planes == 24) {
+        // R G B read as a big-endian word from red on.
+        PutPixelWords<3>(in, out, width, [](const uint8_t* p) {
             uint32_t v;
-            memcpy(&v, in - 1, 4);
-            v = __builtin_bswap32(v);
-            memcpy(out, &v, 4);
-        }
+            memcpy(&v, p, 4);
+            return __builtin_bswap32(v) >> 8;
+        });
     } else {
-        for (; x + 1 < width; x++, in += 3, out += 3) {
+        // x R G B: the word read big-endian, x lands in the fourth byte.
+        PutPixelWords<4>(in, out, width, [](const uint8_t* p) {
             uint32_t v;
-            memcpy(&v, in, 4);
-            v = __builtin_bswap32(v) >> 8;
-            memcpy(out, &v, 4);
-        }
-    }
-    if (x < width) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
+            memcpy(&v, p, 4);
+            return __builtin_bswap32(v);
+        });
     }
 }
 
@@ -208,7 +274,7 @@ static void ShowScanLine(GemScan* s)
 {
     uint8_t* out = DisplayLine(s->y);
     if (out) {
-        if (s->h->planes > 8) {
+        if (s->h->planes > 8 || s->h->bgrPixels) {
             ShowTrueColourLine(*s, out);
         } else {
             size_t planeBytes = s->lineBytes / s->h->planes;
@@ -256,8 +322,33 @@ static void PutLiteral(GemScan* s, ByteReader* in, size_t count)
     Skip(in, count);
 }
 
-// times copies of pattern[0..length). A run is laid down as one copy of
-// the pattern, then doubled until it fills its part of the line.
+// total bytes of pattern[0..length) repeated from its first byte on, to at
+// (which has room for 8 bytes more; pattern may be read 1 byte past its
+// end): patterns of 1, 2, 4 or 8 bytes a word at a time, 3 bytes (an R G B
+// pixel) as overlapping words, others as one copy doubled until the run is
+// filled.
+static void FillPattern(uint8_t* at, const uint8_t* pattern, size_t length, size_t total)
+{
+    if (length == 0 || total == 0) return;
+    if (length <= 8 && 8 % length == 0) {
+        uint8_t word[8];
+        memcpy(word, pattern, length);
+        for (size_t w = length; w < 8; w *= 2) memcpy(word + w, word, w);
+        for (size_t i = 0; i < total; i += 8) memcpy(at + i, word, 8);
+        return;
+    }
+    if (length == 3) {
+        uint32_t word;
+        memcpy(&word, pattern, 4);
+        for (size_t i = 0; i < total; i += 3) memcpy(at + i, &word, 4);
+        return;
+    }
+    size_t seed = total < length ? total : length;
+    memcpy(at, pattern, seed);
+    for (size_t w = seed; w < total; w *= 2) memcpy(at + w, at, w < total - w ? w : total - w);
+}
+
+// times copies of pattern[0..length), which may cross into the next lines.
 static void PutPattern(GemScan* s, const uint8_t* pattern, size_t length, size_t times)
 {
     if (length == 1) {
@@ -289,11 +380,91 @@ static void PutShortLiteral(GemScan* s, ByteReader* in, size_t count)
     LineFilled(s, count);
 }
 
+// The items while the file holds every byte of the next one and 16 bytes
+// more: each run that ends inside the scan line is laid down in place,
+// short ones a word at a time; one that reaches past the line goes through
+// the line-by-line steps above.
+static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
+{
+    size_t longest = 255 * s->unit > patternLength ? 255 * s->unit : patternLength;
+    size_t spare = 2 + longest + 16;
+    if (Remaining(in) <= spare) return;
+    const uint8_t* p = in->base + in->position;
+    const uint8_t* last = in->base + in->length - spare;
+    uint8_t* line = s->line;
+    uint8_t* end = line + s->lineBytes;
+    uint8_t* at = line + s->fill;
+    int height = (int)s->h->height;
+    while (p < last && s->y < height) {
+        uint8_t b = *p;
+        if (b & 0x7F) {
+            // A solid run of 00 or FF.
+            size_t n = (b & 0x7F) * s->unit;
+            uint64_t v = (uint64_t)0 - (b >> 7);
+            p++;
+            if (n > (size_t)(end - at)) {
+                s->fill = (size_t)(at - line);
+                PutSolid(s, (uint8_t)v, n);
+                at = line + s->fill;
+                continue;
+            }
+            if (n <= 16) {
+                memcpy(at, &v, 8);
+                memcpy(at + 8, &v, 8);
+            } else {
+                memset(at, (uint8_t)v, n);
+            }
+            at += n;
+        } else if (b) {
+            // 80 n: a literal run.
+            size_t n = p[1] * s->unit;
+            p += 2;
+            if (n > (size_t)(end - at)) {
+                s->fill = (size_t)(at - line);
+                in->position = (size_t)(p - in->base);
+                PutLiteral(s, in, n);
+                p = in->base + in->position;
+                at = line + s->fill;
+                continue;
+            }
+            memcpy(at, p, n <= 16 ? 16 : n);
+            at += n;
+            p += n;
+        } else if (p[1]) {
+            // 00 n: a pattern run.
+            size_t times = p[1], total = times * patternLength;
+            const uint8_t* pattern = p + 2;
+            p += 2 + patternLength;
+            if (total > (size_t)(end - at)) {
+                s->fill = (size_t)(at - line);
+                PutPattern(s, pattern, patternLength, times);
+                at = line + s->fill;
+                continue;
+            }
+            FillPattern(at, pattern, patternLength, total);
+            at += total;
+        } else {
+            // 00 00 FF n: the next scan line shown n times.
+            if (at == line && p[3]) s->repeat = p[3];
+            p += 4;
+            continue;
+        }
+        if (at == end) {
+            s->fill = s->lineBytes;
+            ShowScanLine(s);
+            at = line;
+        }
+    }
+    s->fill = (size_t)(at - line);
+    in->position = (size_t)(p - in->base);
+}
+
 static void DecodeItems(ByteReader* in, GemScan* s)
 {
     size_t patternLength = (size_t)s->h->patternLength;
     uint8_t pattern[255];
     if (patternLength > sizeof pattern) patternLength = sizeof pattern;
+    DecodeWholeItems(in, s, patternLength);
     while (s->y < (int)s->h->height && !AtEnd(in)) {
         uint8_t b = Get8(in);
         if (b == 0) {
@@ -307,10 +478,10 @@ static void DecodeItems(ByteReader* in, GemScan* s)
             CopyBytes(in, pattern, patternLength);
             PutPattern(s, pattern, patternLength, n);
         } else if (b == 0x80) {
-            uint8_t n = Get8(in);
+            size_t n = Get8(in) * s->unit;
             PutShortLiteral(s, in, n < Remaining(in) ? n : Remaining(in));
         } else {
-            PutSolid(s, b & 0x80 ? 0xFF : 0x00, b & 0x7F);
+            PutSolid(s, b & 0x80 ? 0xFF : 0x00, (b & 0x7F) * s->unit);
         }
     }
     // A scan line that the data left unfinished is shown as far as it went.
@@ -320,21 +491,22 @@ static void DecodeItems(ByteReader* in, GemScan* s)
     }
 }
 
-// Sets line y to colour (24 bits) or to zeros (colour null).
-static void FillLine(int y, const RGBQUAD* colour)
+// Sets lines from y on to colour (24 bits) or to zeros (colour null): the
+// first one pixel by pixel, doubled, the others copied from it.
+static void FillLines(int y, const RGBQUAD* colour)
 {
-    uint8_t* out = DisplayLine(y);
-    if (!out) return;
+    uint8_t* first = DisplayLine(y);
+    if (!first) return;
     size_t bytes = DisplayLineBytes();
     if (!colour) {
-        memset(out, 0, bytes);
-        return;
+        memset(first, 0, bytes);
+    } else {
+        size_t pixels = bytes / 3 * 3;
+        uint8_t pixel[3] = {colour->rgbBlue, colour->rgbGreen, colour->rgbRed};
+        memcpy(first, pixel, pixels < 3 ? pixels : 3);
+        for (size_t w = 3; w < pixels; w *= 2) memcpy(first + w, first, w < pixels - w ? w : pixels - w);
     }
-    for (size_t x = 0; x + 3 <= bytes; x += 3) {
-        out[x] = colour->rgbBlue;
-        out[x + 1] = colour->rgbGreen;
-        out[x + 2] = colour->rgbRed;
-    }
+    for (uint8_t* out = DisplayLine(++y); out; out = DisplayLine(++y)) memcpy(out, first, bytes);
 }
 
 void DecodeGemImage(ByteReader* file, int)
@@ -343,11 +515,12 @@ void DecodeGemImage(ByteReader* file, int)
     GemHeader h;
     if (!ReadGemHeader(*file, &h) || GemImageRefusal(file->base, (uint32_t)file->length)) return;
 
+    int chunky = h.planes > 8 || h.bgrPixels;
     RGBQUAD colours[256];
     memset(colours, 0, sizeof colours);
-    if (h.planes <= 8) ReadGemColours(*file, h, colours);
+    if (!chunky) ReadGemColours(*file, h, colours);
     size_t lineBytes = (size_t)ScanLineBytes(h);
-    uint8_t* line = (uint8_t*)calloc(1, lineBytes + 4);
+    uint8_t* line = (uint8_t*)calloc(1, lineBytes + LINE_SPARE);
     uint8_t* indices = (uint8_t*)calloc(1, (size_t)(h.width + 7) / 8 * 8 + 8);
     if (!line || !indices) {
         free(line);
@@ -355,16 +528,16 @@ void DecodeGemImage(ByteReader* file, int)
         SetStatusText("Not enough memory to show this image");
         return;
     }
-    int bitCount = h.planes > 8 ? 24 : PlanarBitCount(h.planes);
-    if (BeginDisplayImage((int32_t)h.width, (int32_t)h.height, bitCount, h.planes, (int)h.headerBytes)) {
+    int bitCount = chunky ? 24 : PlanarBitCount(h.planes);
+    if (BeginDisplayImage((int32_t)h.width, (int32_t)h.height, bitCount, h.bgrPixels ? 24 : h.planes, (int)h.headerBytes)) {
         if (bitCount <= 4) memcpy(displayImage.palette, colours, sizeof(RGBQUAD) << bitCount);
         ByteReader data = SubReader(*file, h.headerBytes, file->length);
         uint32_t packed[256];
-        if (bitCount == 24 && h.planes <= 8) PackColours(colours, packed);
-        GemScan scan = {&h, packed, line, indices, lineBytes, 0, 0, 1};
+        if (bitCount == 24 && !chunky) PackColours(colours, packed);
+        GemScan scan = {&h, packed, line, indices, lineBytes, 0, h.bgrPixels ? 3u : 1u, 0, 1};
         DecodeItems(&data, &scan);
         // Lines the data does not reach show pixel value 0.
-        for (int y = scan.y; y < (int)h.height; y++) FillLine(y, bitCount == 24 && h.planes <= 8 ? &colours[0] : nullptr);
+        FillLines(scan.y, bitCount == 24 && !chunky ? &colours[0] : nullptr);
         ShowDisplayImage();
     }
     free(line);

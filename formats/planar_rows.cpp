@@ -153,8 +153,9 @@ static void PutNibbleLine(uint8_t* out, const uint8_t* row, size_t planeStride, 
 
 // A 24-bit line of PlaneCount planes: 8 pixels at a time, each stored as 4
 // bytes whose fourth the next pixel overwrites; the line's last pixel
-// goes through indices byte by byte. The planes and pixels are spelled out:
-// the compiler leaves such short loops rolled.
+// goes through indices byte by byte. The planes are read at fixed offsets
+// from one cursor, and the pixels spelled out: the compiler leaves such
+// short loops rolled.
 template <int PlaneCount>
 static void PutDeepLine(uint8_t* out, const uint8_t* row, size_t planeStride, size_t used, int width,
                         const uint32_t* packed, uint8_t* indices)
@@ -162,23 +163,25 @@ static void PutDeepLine(uint8_t* out, const uint8_t* row, size_t planeStride, si
     size_t whole = (size_t)(width - 1) / 8;  // groups of 8 that leave the last pixel out
     if (whole > used) whole = used;
     const uint64_t* t = kSpread.value;
-    const uint8_t* p[8];
-    for (int plane = 0; plane < 8; plane++) p[plane] = row + (plane < PlaneCount ? plane : 0) * planeStride;
-    for (size_t x = 0; x < whole; x++, out += 24) {
-        uint64_t v = t[p[0][x]] | t[p[1][x]] << 1 | t[p[2][x]] << 2 | t[p[3][x]] << 3 | t[p[4][x]] << 4;
-        if (PlaneCount > 5) v |= t[p[5][x]] << 5;
-        if (PlaneCount > 6) v |= t[p[6][x]] << 6;
-        if (PlaneCount > 7) v |= t[p[7][x]] << 7;
-        uint8_t i[8];
-        memcpy(i, &v, 8);
-        memcpy(out, &packed[i[0]], 4);
-        memcpy(out + 3, &packed[i[1]], 4);
-        memcpy(out + 6, &packed[i[2]], 4);
-        memcpy(out + 9, &packed[i[3]], 4);
-        memcpy(out + 12, &packed[i[4]], 4);
-        memcpy(out + 15, &packed[i[5]], 4);
-        memcpy(out + 18, &packed[i[6]], 4);
-        memcpy(out + 21, &packed[i[7]], 4);
+    const size_t s1 = planeStride, s2 = 2 * planeStride, s3 = 3 * planeStride, s4 = 4 * planeStride;
+    const size_t s5 = 5 * planeStride, s6 = 6 * planeStride, s7 = 7 * planeStride;
+    const uint8_t* p = row;
+    for (const uint8_t* stop = row + whole; p < stop; p++, out += 24) {
+        uint64_t v = t[p[0]] | t[p[s1]] << 1 | t[p[s2]] << 2 | t[p[s3]] << 3 | t[p[s4]] << 4;
+        if (PlaneCount > 5) v |= t[p[s5]] << 5;
+        if (PlaneCount > 6) v |= t[p[s6]] << 6;
+        if (PlaneCount > 7) v |= t[p[s7]] << 7;
+        uint32_t low = (uint32_t)v, high = (uint32_t)(v >> 32);
+        memcpy(out, &packed[low & 0xFF], 4);
+        memcpy(out + 3, &packed[(low >> 8) & 0xFF], 4);
+        low >>= 16;
+        memcpy(out + 6, &packed[low & 0xFF], 4);
+        memcpy(out + 9, &packed[low >> 8], 4);
+        memcpy(out + 12, &packed[high & 0xFF], 4);
+        memcpy(out + 15, &packed[(high >> 8) & 0xFF], 4);
+        high >>= 16;
+        memcpy(out + 18, &packed[high & 0xFF], 4);
+        memcpy(out + 21, &packed[high >> 8], 4);
     }
     if (whole >= used) return;
     PlanarRowToIndices(row + whole, planeStride, PlaneCount, used - whole, indices);

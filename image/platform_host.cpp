@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "app/app_state.h"
 #include "image/animation.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -23,6 +24,15 @@ void ResetHostWindow()
     hostWindow.outerHeight = 264;
     memset(hostWindow.menuEnabled, -1, sizeof hostWindow.menuEnabled);
     memset(hostWindow.menuChecked, -1, sizeof hostWindow.menuChecked);
+}
+
+void StartWindowlessCore()
+{
+    ResetHostWindow();
+    memset(&appState, 0, sizeof appState);
+    SetDefaultSettings();
+    appState.cyclingAllowed = 1;
+    appState.runCount = 1;
 }
 
 int PlatformCreateDibSection()

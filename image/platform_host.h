@@ -49,6 +49,11 @@ extern HostWindow hostWindow;
 // Back to a window of the default size with no timers, texts or menu states;
 // frees the DIB section if one is alive and clears the display image.
 void ResetHostWindow();
+// The core as a program without a window starts it: a fresh host window,
+// the start-up defaults (aspect correction on), colour cycling allowed so
+// that an animated format sets up its first frame as the window does, and a
+// run count past the first run, so nothing asks the first-run question.
+void StartWindowlessCore();
 // The running timer with this id, or null.
 const HostTimer* FindHostTimer(unsigned id);
 

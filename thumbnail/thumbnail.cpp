@@ -65,19 +65,6 @@ void ScaleRgbDown(const uint8_t* rgb, int width, int height, int outWidth, int o
     }
 }
 
-// The core as a thumbnailer wants it: the start-up defaults with aspect
-// correction on, a fresh host window and nothing loaded. Cycling is allowed
-// so that an animated format sets up its first frame as the window does.
-static void ResetCore()
-{
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    appState.aspectCorrection = 1;
-    appState.cyclingAllowed = 1;
-    appState.runCount = 1;
-}
-
 // Frees what the loaded picture holds: its DIB, its file and its timers.
 static void ReleaseCore()
 {
@@ -109,7 +96,7 @@ static int RenderThumbnail(int maxSide, Thumbnail* out)
 ThumbnailStatus MakeThumbnail(const char* path, uint8_t* data, uint32_t size, int maxSide, Thumbnail* out)
 {
     ThumbnailStatus status = THUMBNAIL_REFUSED;
-    ResetCore();
+    StartWindowlessCore();
     size_t capacity;
     char* currentPath = CoreCurrentPath(&capacity);
     size_t length = strlen(path);

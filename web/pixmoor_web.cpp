@@ -135,11 +135,7 @@ extern "C" {
 // Sets up the core's records as the window starts them, colour cycling on.
 EMSCRIPTEN_KEEPALIVE void PixmoorWebStart()
 {
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    appState.cyclingAllowed = 1;
-    appState.runCount = 1;
+    StartWindowlessCore();
     web = WebState();
     web.status = "Ready";
 }

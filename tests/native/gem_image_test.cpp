@@ -3,6 +3,9 @@
 // depth, and the headers that are refused with a reason.
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "formats/loader.h"
 #include "formats/paint_formats.h"
 #include "image/platform_host.h"
@@ -233,6 +236,209 @@ TEST_F(GemImage, EveryTruncationIsSafe)
     Bytes whole = Build(g);
     for (size_t length = 0; length <= whole.size(); length++) LoadBytes("x.img", Bytes(whole.begin(), whole.begin() + length));
     ASSERT_EQ(LoadBytes("x.img", whole), 1);
+}
+
+TEST_F(GemImage, GreyFlagOfANineWordHeader)
+{
+    // Word 8 of a 9-word header: 1 shows the pixel values as greys, white
+    // to black; 0 keeps the colours.
+    for (unsigned flag : {1u, 0u}) {
+        GemFile g;
+        g.planes = 4;
+        g.width = 16;
+        g.height = 1;
+        PutWordBE(g.extra, flag);
+        // Pixel x holds value x.
+        for (int plane = 0; plane < 4; plane++) {
+            unsigned bits = 0;
+            for (int x = 0; x < 16; x++)
+                if (x & (1 << plane)) bits |= 0x8000u >> x;
+            g.items = Concat(g.items, Literal({(uint8_t)(bits >> 8), (uint8_t)bits}));
+        }
+        ASSERT_EQ(LoadBytes("x.img", Build(g)), 1) << flag;
+        uint8_t rgb[3];
+        for (int x : {0, 1, 5, 15}) {
+            DisplayRgb(x, 0, rgb);
+            if (flag) {
+                uint8_t grey = (uint8_t)(255 - x * 17);
+                EXPECT_TRUE(rgb[0] == grey && rgb[1] == grey && rgb[2] == grey) << x;
+            }
+        }
+        DisplayRgb(1, 0, rgb);
+        EXPECT_EQ(rgb[0] != rgb[2], flag == 0) << "value 1 is red in colour";
+    }
+}
+
+TEST_F(GemImage, BgrPixelsCountedInPixels)
+{
+    // A 9-word header whose flag word is 3, with 1 plane and a pattern
+    // length of 3: the lines hold B G R pixels and the literal and solid
+    // runs count pixels. 5 x 2: line 0 two literal pixels, a solid run of
+    // 2 white ones and a pattern run of 1; line 1 three black pixels, then
+    // a pattern run of 2.
+    GemFile g;
+    g.planes = 1;
+    g.patternLength = 3;
+    g.width = 5;
+    g.height = 2;
+    PutWordBE(g.extra, 3);
+    g.items = {0x80, 0x02, 10, 20, 30, 40, 50, 60, 0x82, 0x00, 0x01, 7, 8, 9, 0x03, 0x00, 0x02, 1, 2, 3};
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    EXPECT_EQ(displayImage.header.biBitCount, 24);
+    struct Want {
+        int x, y;
+        uint8_t r, g, b;
+    } wants[] = {{0, 0, 30, 20, 10}, {1, 0, 60, 50, 40}, {2, 0, 255, 255, 255}, {3, 0, 255, 255, 255},
+                 {4, 0, 9, 8, 7},    {2, 1, 0, 0, 0},    {3, 1, 3, 2, 1},       {4, 1, 3, 2, 1}};
+    for (const Want& w : wants) {
+        uint8_t rgb[3];
+        DisplayRgb(w.x, w.y, rgb);
+        EXPECT_TRUE(rgb[0] == w.r && rgb[1] == w.g && rgb[2] == w.b) << w.x << "," << w.y;
+    }
+}
+
+// Items for a run of scan-line bytes, as a GEM writer packs them: solid runs
+// of 00 and FF, pattern runs where patternLength bytes repeat, literal runs
+// for the rest. Runs go on across line ends.
+Bytes EncodeItems(const Bytes& bytes, size_t patternLength)
+{
+    Bytes out;
+    size_t i = 0, n = bytes.size();
+    auto solidAt = [&](size_t k) { return bytes[k] == 0x00 || bytes[k] == 0xFF; };
+    auto repeatsAt = [&](size_t k) {
+        return patternLength > 0 && k + 2 * patternLength <= n &&
+               std::equal(bytes.begin() + k, bytes.begin() + k + patternLength, bytes.begin() + k + patternLength);
+    };
+    while (i < n) {
+        if (solidAt(i)) {
+            size_t r = 1;
+            while (i + r < n && r < 127 && bytes[i + r] == bytes[i]) r++;
+            out.push_back((uint8_t)((bytes[i] ? 0x80 : 0) | r));
+            i += r;
+        } else if (repeatsAt(i)) {
+            size_t times = 2;
+            while (times < 255 && i + (times + 1) * patternLength <= n &&
+                   std::equal(bytes.begin() + i, bytes.begin() + i + patternLength, bytes.begin() + i + times * patternLength))
+                times++;
+            out = Concat(out, {0x00, (uint8_t)times});
+            out.insert(out.end(), bytes.begin() + i, bytes.begin() + i + patternLength);
+            i += times * patternLength;
+        } else {
+            size_t r = 1;
+            while (i + r < n && r < 255 && !solidAt(i + r) && !repeatsAt(i + r)) r++;
+            out = Concat(out, Literal(Bytes(bytes.begin() + i, bytes.begin() + i + r)));
+            i += r;
+        }
+    }
+    return out;
+}
+
+TEST_F(GemImage, LargerPicturesOfEveryDepthRoundTrip)
+{
+    // Pictures of 600 bytes of items or more, of odd widths: runs of
+    // colours drawn at random, some lines repeated (and stored once with a
+    // vertical replication), packed by the encoder above. Every pixel must
+    // show as drawn.
+    struct Case {
+        int planes, patternLength, width, height;
+    } cases[] = {{1, 2, 203, 64}, {4, 2, 77, 30}, {8, 2, 150, 24}, {8, 1, 97, 20}, {8, 5, 61, 20},
+                 {16, 2, 51, 48}, {24, 3, 45, 40}, {32, 4, 33, 48}};
+    uint32_t seed = 12345;
+    auto random = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.planes);
+        bool planar = c.planes <= 8;
+        size_t pixelBytes = planar ? 0 : (size_t)c.planes / 8;
+        size_t planeBytes = ((size_t)c.width + 7) / 8;
+        size_t lineBytes = planar ? planeBytes * c.planes : ((size_t)c.width + 15) / 16 * 16 * pixelBytes;
+        // values[y][x]: a colour number (planar) or the pixel's bytes as a
+        // big-endian number.
+        std::vector<std::vector<uint32_t>> values(c.height, std::vector<uint32_t>(c.width));
+        for (int y = 0; y < c.height; y++) {
+            if (y > 0 && random(4) == 0) {
+                values[y] = values[y - 1];
+                continue;
+            }
+            uint32_t v = 0;
+            for (int x = 0; x < c.width; x++) {
+                if (x == 0 || random(6) == 0)
+                    v = random(3) == 0 ? 0 : random(planar ? 1u << c.planes : 0xFFFFFFFFu);
+                values[y][x] = planar ? v : v & (uint32_t)((1ull << c.planes) - 1);
+            }
+        }
+        auto lineOf = [&](int y) {
+            Bytes line(lineBytes, 0);
+            for (int x = 0; x < c.width; x++) {
+                uint32_t v = values[y][x];
+                if (planar) {
+                    for (int p = 0; p < c.planes; p++)
+                        if (v & (1u << p)) line[p * planeBytes + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+                } else {
+                    for (size_t k = 0; k < pixelBytes; k++)
+                        line[x * pixelBytes + k] = (uint8_t)(v >> (8 * (pixelBytes - 1 - k)));
+                }
+            }
+            return line;
+        };
+        GemFile g;
+        g.planes = c.planes;
+        g.patternLength = c.patternLength;
+        g.width = c.width;
+        g.height = c.height;
+        if (planar && c.planes > 1) {
+            for (int i = 0; i < (1 << c.planes); i++)
+                g.ximgColours = Concat(g.ximgColours, Vdi({(unsigned)(i * 37 % 1001), (unsigned)(i * 91 % 1001), (unsigned)(1000 - i * 3)}));
+        }
+        Bytes pending;
+        for (int y = 0; y < c.height;) {
+            int same = 1;
+            while (y + same < c.height && values[y + same] == values[y]) same++;
+            if (same > 1) {
+                g.items = Concat(g.items, EncodeItems(pending, (size_t)c.patternLength));
+                pending.clear();
+                g.items = Concat(g.items, {0x00, 0x00, 0xFF, (uint8_t)same});
+                g.items = Concat(g.items, EncodeItems(lineOf(y), (size_t)c.patternLength));
+            } else {
+                pending = Concat(pending, lineOf(y));
+            }
+            y += same;
+        }
+        g.items = Concat(g.items, EncodeItems(pending, (size_t)c.patternLength));
+        ASSERT_GT(g.items.size(), 600u);
+        ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+        auto level = [](unsigned vdi) { return (uint8_t)((vdi * 255 + 500) / 1000); };
+        int wrong = 0;
+        for (int y = 0; y < c.height; y++) {
+            for (int x = 0; x < c.width; x++) {
+                uint32_t v = values[y][x];
+                uint8_t want[3];
+                if (c.planes == 1) {
+                    want[0] = want[1] = want[2] = v ? 0 : 252;  // the ST's white
+                } else if (planar) {
+                    want[0] = level(v * 37 % 1001);
+                    want[1] = level(v * 91 % 1001);
+                    want[2] = level(1000 - v * 3);
+                } else if (c.planes == 16) {
+                    want[0] = (uint8_t)((v >> 11) * 255 / 31);
+                    want[1] = (uint8_t)(((v >> 5) & 63) * 255 / 63);
+                    want[2] = (uint8_t)((v & 31) * 255 / 31);
+                } else {
+                    want[0] = (uint8_t)(v >> 16);
+                    want[1] = (uint8_t)(v >> 8);
+                    want[2] = (uint8_t)v;
+                }
+                uint8_t rgb[3];
+                DisplayRgb(x, y, rgb);
+                if (memcmp(rgb, want, 3) != 0 && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << (int)rgb[0] << " " << (int)rgb[1] << " " << (int)rgb[2]
+                                  << " for " << v;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace

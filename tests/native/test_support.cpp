@@ -10,11 +10,7 @@
 
 void CoreTest::SetUp()
 {
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    appState.cyclingAllowed = 1;
-    appState.runCount = 1;
+    StartWindowlessCore();
 }
 
 void CoreTest::TearDown()
