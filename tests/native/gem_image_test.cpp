@@ -441,4 +441,29 @@ TEST_F(GemImage, LargerPicturesOfEveryDepthRoundTrip)
     }
 }
 
+TEST_F(GemImage, LostCrBytesPutBack)
+{
+    // A file whose every 0D byte a text-mode transfer dropped. 1 plane of
+    // 208 x 16 (26 bytes a line): line 0 one literal run; line 1 two
+    // literal runs of 13 bytes (counts 0D); line 2 as line 0, shown 13
+    // times (count 0D); line 15 as line 1.
+    Bytes left = {0x81, 0x42, 0x24, 0x18, 0x99, 0x3C, 0x66, 0x5A, 0xA5, 0xC3, 0x7E, 0xE7, 0x01};
+    Bytes right = {0x93, 0x27, 0x11, 0x44, 0x58, 0x6B, 0x72, 0x29, 0x35, 0x4E, 0xC8, 0xB1, 0x57};
+    Bytes whole = Literal(Concat(left, right)), halves = Concat(Literal(left), Literal(right));
+    Bytes items = Concat(Concat(whole, halves), Concat(Concat({0x00, 0x00, 0xFF, 0x0D}, whole), halves));
+    static Bytes line;
+    line = Concat(left, right);
+    auto want = [](int x, int) { return (line[x / 8] >> (7 - x % 8)) & 1; };
+    GemFile g;
+    g.width = 208;
+    g.height = 16;
+    g.items = items;
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    EXPECT_EQ(PixelsDifferingFrom(want, 208, 16), 0) << "the file as written";
+    g.items.erase(std::remove(g.items.begin(), g.items.end(), (uint8_t)0x0D), g.items.end());
+    ASSERT_EQ(g.items.size(), items.size() - 5);
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    EXPECT_EQ(PixelsDifferingFrom(want, 208, 16), 0) << "the file without its 0D bytes";
+}
+
 }  // namespace
