@@ -22,7 +22,6 @@
 #include <functional>
 #include <queue>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "formats/paint_formats.h"
@@ -337,22 +336,36 @@ static void PutLiteral(GemScan* s, ByteReader* in, size_t count)
 static void FillPattern(uint8_t* at, const uint8_t* pattern, size_t length, size_t total)
 {
     if (length == 0 || total == 0) return;
-    if (length <= 8 && 8 % length == 0) {
-        uint8_t word[8];
-        memcpy(word, pattern, length);
-        for (size_t w = length; w < 8; w *= 2) memcpy(word + w, word, w);
-        for (size_t i = 0; i < total; i += 8) memcpy(at + i, word, 8);
+    uint64_t word;
+    switch (length) {
+    case 1: word = pattern[0] * 0x0101010101010101ull; break;
+    case 2: {
+        uint16_t v;
+        memcpy(&v, pattern, 2);
+        word = v * 0x0001000100010001ull;
+        break;
+    }
+    case 3: {
+        uint32_t v;
+        memcpy(&v, pattern, 4);
+        for (size_t i = 0; i < total; i += 3) memcpy(at + i, &v, 4);
         return;
     }
-    if (length == 3) {
-        uint32_t word;
-        memcpy(&word, pattern, 4);
-        for (size_t i = 0; i < total; i += 3) memcpy(at + i, &word, 4);
+    case 4: {
+        uint32_t v;
+        memcpy(&v, pattern, 4);
+        word = v * 0x0000000100000001ull;
+        break;
+    }
+    case 8: memcpy(&word, pattern, 8); break;
+    default: {
+        size_t seed = total < length ? total : length;
+        memcpy(at, pattern, seed);
+        for (size_t w = seed; w < total; w *= 2) memcpy(at + w, at, w < total - w ? w : total - w);
         return;
     }
-    size_t seed = total < length ? total : length;
-    memcpy(at, pattern, seed);
-    for (size_t w = seed; w < total; w *= 2) memcpy(at + w, at, w < total - w ? w : total - w);
+    }
+    for (size_t i = 0; i < total; i += 8) memcpy(at + i, &word, 8);
 }
 
 // times copies of pattern[0..length), which may cross into the next lines.
@@ -387,14 +400,14 @@ static void PutShortLiteral(GemScan* s, ByteReader* in, size_t count)
     LineFilled(s, count);
 }
 
-// The items while the file holds every byte of the next one and 16 bytes
+// The items while the file holds every byte of the next one and 32 bytes
 // more: each run that ends inside the scan line is laid down in place,
 // short ones a word at a time; one that reaches past the line goes through
 // the line-by-line steps above.
 static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
 {
     size_t longest = 255 * s->unit > patternLength ? 255 * s->unit : patternLength;
-    size_t spare = 2 + longest + 16;
+    size_t spare = 2 + longest + 32;
     if (Remaining(in) <= spare) return;
     const uint8_t* p = in->base + in->position;
     const uint8_t* last = in->base + in->length - spare;
@@ -415,9 +428,11 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
                 at = line + s->fill;
                 continue;
             }
-            if (n <= 16) {
+            if (n <= 32) {
                 memcpy(at, &v, 8);
                 memcpy(at + 8, &v, 8);
+                memcpy(at + 16, &v, 8);
+                memcpy(at + 24, &v, 8);
             } else {
                 memset(at, (uint8_t)v, n);
             }
@@ -434,7 +449,12 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
                 at = line + s->fill;
                 continue;
             }
-            memcpy(at, p, n <= 16 ? 16 : n);
+            if (n <= 16)
+                memcpy(at, p, 16);
+            else if (n <= 32)
+                memcpy(at, p, 32);
+            else
+                memcpy(at, p, n);
             at += n;
             p += n;
         } else if (p[1]) {
@@ -545,11 +565,41 @@ struct CrStep {
     uint8_t dataLost;   // 0D bytes of the run's data (or the repetition's count)
 };
 
+// The states reached, in an open-addressed table of a fixed size (twice the
+// most states the search keeps).
+struct CrStates {
+    struct Slot {
+        uint64_t key;  // EMPTY_STATE when free
+        CrStep step;
+    };
+    static const uint64_t EMPTY_STATE = UINT64_MAX;
+    std::vector<Slot> slots;
+    size_t count = 0;
+    int shift = 64;
+
+    void Reset(size_t most)
+    {
+        size_t size = 16;
+        shift = 60;
+        while (size < 2 * most) size *= 2, shift--;
+        slots.assign(size, Slot{EMPTY_STATE, {}});
+        count = 0;
+    }
+    // The slot of key: its own, or the free one it would take.
+    Slot* Place(uint64_t key)
+    {
+        size_t mask = slots.size() - 1;
+        for (size_t i = (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift) & mask;; i = (i + 1) & mask)
+            if (slots[i].key == key || slots[i].key == EMPTY_STATE) return &slots[i];
+    }
+    const CrStep& At(uint64_t key) { return Place(key)->step; }
+};
+
 struct CrSearch {
     const uint8_t* data;
     size_t length;
     size_t planeBytes, lineBytes, total, patternLength;
-    std::unordered_map<uint64_t, CrStep> steps;
+    CrStates steps;
     std::priority_queue<std::tuple<uint32_t, uint32_t, uint32_t>, std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>,
                         std::greater<std::tuple<uint32_t, uint32_t, uint32_t>>>
         queue;  // (data position, cost, scan-line position)
@@ -579,9 +629,13 @@ static void Reach(CrSearch* s, uint64_t from, size_t at, size_t pos, uint32_t co
 {
     if (at > s->length || pos > s->total) return;
     uint64_t key = CrState(at, pos);
-    auto found = s->steps.find(key);
-    if (found != s->steps.end() && found->second.cost <= cost) return;
-    s->steps[key] = CrStep{from, cost, kind, (uint8_t)countLost, (uint8_t)dataLost};
+    CrStates::Slot* slot = s->steps.Place(key);
+    if (slot->key == key && slot->step.cost <= cost) return;
+    if (slot->key != key) {
+        slot->key = key;
+        s->steps.count++;
+    }
+    slot->step = CrStep{from, cost, kind, (uint8_t)countLost, (uint8_t)dataLost};
     s->queue.emplace((uint32_t)at, cost, (uint32_t)pos);
 }
 
@@ -621,16 +675,17 @@ static void ReadItemWays(CrSearch* s, size_t at, size_t pos, uint32_t cost)
 static int SearchLostCrs(CrSearch* s, uint64_t* end)
 {
     std::vector<uint8_t> waysAt(s->length + 1, 0);
+    size_t mostStates = CR_STATES_PER_BYTE * (s->length + 1);
+    s->steps.Reset(mostStates);
     size_t mostSteps = CR_WAYS_PER_BYTE * (s->length + 1);
     uint32_t bestCost = UINT32_MAX;
     Reach(s, 0, 0, 0, 0, STEP_SOLID, 0, 0);
-    s->steps[0].from = UINT64_MAX;
+    s->steps.Place(0)->step.from = UINT64_MAX;
     size_t expanded = 0;
-    size_t mostStates = CR_STATES_PER_BYTE * (s->length + 1);
-    while (!s->queue.empty() && expanded < mostSteps && s->steps.size() < mostStates) {
+    while (!s->queue.empty() && expanded < mostSteps && s->steps.count < mostStates) {
         auto [at, cost, pos] = s->queue.top();
         s->queue.pop();
-        if (s->steps[CrState(at, pos)].cost != cost || waysAt[at] >= CR_WAYS_PER_BYTE) continue;
+        if (s->steps.At(CrState(at, pos)).cost != cost || waysAt[at] >= CR_WAYS_PER_BYTE) continue;
         waysAt[at]++;
         expanded++;
         if (pos == s->total) {
@@ -711,11 +766,11 @@ static void PlaceLostBytes(const CrSearch& s, const std::vector<LostByteRun>& ru
 // The items with the lost bytes put back, along the reading that ends in
 // end. A lost byte of a literal run's data is placed where it fits the
 // picture best; other lost data bytes end their run.
-static std::vector<uint8_t> PutBackCrs(const CrSearch& s, uint64_t end)
+static std::vector<uint8_t> PutBackCrs(CrSearch& s, uint64_t end)
 {
     std::vector<std::pair<uint64_t, CrStep>> path;
     for (uint64_t at = end; at != 0;) {
-        const CrStep& step = s.steps.at(at);
+        const CrStep& step = s.steps.At(at);
         path.emplace_back(at, step);
         at = step.from;
     }
