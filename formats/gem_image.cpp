@@ -538,7 +538,7 @@ static void FillLines(int y, const RGBQUAD* colour)
 
 // Files that went through a text-mode transfer which dropped every CR byte
 // (0D) of them. Their items no longer come out even: the picture fills up
-// with data to spare, or the data ends early. Writers that pack each
+// with data to spare. Writers that pack each
 // plane's line on its own never let a run cross the end of a plane's line,
 // so the lost bytes can be found again: of the ways to read the items with
 // 0D bytes put back, the one that puts back the fewest, keeps every run
@@ -854,10 +854,11 @@ void DecodeGemImage(ByteReader* file, int)
         if (bitCount == 24 && !chunky) PackColours(colours, packed);
         GemScan scan = {&h, packed, line, indices, lineBytes, 0, h.bgrPixels ? 3u : 1u, 0, 1};
         DecodeItems(&data, &scan);
-        // Items that do not come out even may have lost their CR bytes.
+        // Items that fill the picture with data to spare may have lost
+        // their CR bytes.
         std::vector<uint8_t> repaired;
-        int even = scan.y >= (int)h.height && Remaining(&data) <= 2;
-        if (!even && RepairLostCrs(SubReader(*file, h.headerBytes, file->length), h, &repaired)) {
+        int spare = scan.y >= (int)h.height && Remaining(&data) > 2;
+        if (spare && RepairLostCrs(SubReader(*file, h.headerBytes, file->length), h, &repaired)) {
             ByteReader items = MakeReader(repaired.data(), repaired.size());
             scan = GemScan{&h, packed, line, indices, lineBytes, 0, 1, 0, 1};
             DecodeItems(&items, &scan);
