@@ -171,6 +171,14 @@ static void ReadMppWords(const uint8_t* bits, const MppLayout& layout, uint16_t*
 {
     const MppMode& m = *layout.mode;
     size_t count = (size_t)m.height * m.stored;
+    if (layout.ste && !layout.extra) {
+        // Two STE colours in every three bytes (a line holds an even number).
+        for (size_t i = 0; i + 1 < count; i += 2, bits += 3) {
+            words[2 * i] = words[2 * i + 1] = (uint16_t)(bits[0] << 4 | bits[1] >> 4);
+            words[2 * i + 2] = words[2 * i + 3] = (uint16_t)((bits[1] & 15) << 8 | bits[2]);
+        }
+        return;
+    }
     int width = layout.colourBits, baseBits = layout.ste ? 12 : 9;
     // The bits that raising a gun changes.
     uint16_t change[16];
@@ -179,8 +187,10 @@ static void ReadMppWords(const uint8_t* bits, const MppLayout& layout, uint16_t*
         unsigned value = BitField(bits, at, width);
         unsigned base = value & ((1u << baseBits) - 1), raise = value >> baseBits;
         unsigned first = layout.ste ? base : (base >> 6) << 8 | ((base >> 3) & 7) << 4 | (base & 7);
-        unsigned flips = (change[first & 15] & -(raise & 1)) | (change[(first >> 4) & 15] << 4 & -((raise >> 1) & 1)) |
-                         (change[first >> 8] << 8 & -((raise >> 2) & 1));
+        unsigned flips = 0;
+        if (raise)
+            flips = (change[first & 15] & -(raise & 1)) | (change[(first >> 4) & 15] << 4 & -((raise >> 1) & 1)) |
+                    (change[first >> 8] << 8 & -((raise >> 2) & 1));
         words[2 * i] = (uint16_t)first;
         words[2 * i + 1] = (uint16_t)(first ^ flips);
     }
@@ -210,26 +220,35 @@ static void MakeMppColours(MppColours* colours)
 struct MppScreen {
     uint16_t* words;
     uint8_t* bitmap;
+    int raised;  // 1 when a gun may be raised on the second frame
     uint32_t registers[16];
 };
 
-// Draws line y of a screen as packed colours into line, changing the
-// registers where the mode writes them. groups: 320 bytes whose last
-// 112 are 0.
+// How a drawn line leaves: as packed colours in line, or as blue, green,
+// red bytes at out, alone or mixed with the colours line holds.
+enum MppSink { MPP_TO_LINE, MPP_TO_OUT, MPP_MIXED_TO_OUT };
+
+// Draws line y of a screen, changing the registers where the mode writes
+// them. groups: 320 bytes whose last 112 are 0.
+template <MppSink SINK>
 static void DrawMppLine(MppScreen* screen, const MppMode& m, const MppColours& colours, int y, uint8_t* groups,
-                        uint32_t* line)
+                        uint32_t* line, uint8_t* out)
 {
+    const int width = m.width, stored = m.stored, writeCount = m.writeCount;
     uint32_t slots[MPP_MAX_STORED + 1];
-    const uint16_t* words = screen->words + 2 * (size_t)m.stored * y;
-    for (int k = 0; k < m.stored; k++)
-        slots[k] = MeanColour(colours.of[words[2 * k]], colours.of[words[2 * k + 1]]);
-    slots[m.stored] = 0;
+    const uint16_t* words = screen->words + 2 * (size_t)stored * y;
+    if (screen->raised) {
+        for (int k = 0; k < stored; k++) slots[k] = MeanColour(colours.of[words[2 * k]], colours.of[words[2 * k + 1]]);
+    } else {
+        for (int k = 0; k < stored; k++) slots[k] = colours.of[words[2 * k]];
+    }
+    slots[stored] = 0;
 
     // The 26 groups of an overscan line go through two calls of 20.
     uint8_t pixels[2 * 320];
-    size_t lineBytes = (size_t)m.width / 2;
+    size_t lineBytes = (size_t)width / 2;
     const uint8_t* bitmap = screen->bitmap + lineBytes * y;
-    if (m.width > 320) {
+    if (width > 320) {
         memcpy(groups, bitmap, lineBytes);
         LowLineToColours(groups, pixels);
         LowLineToColours(groups + ST_LINE_BYTES, pixels + 320);
@@ -237,14 +256,34 @@ static void DrawMppLine(MppScreen* screen, const MppMode& m, const MppColours& c
         LowLineToColours(bitmap, pixels);
     }
 
-    uint32_t* reg = screen->registers;
+    // Bytes go out four at a time, the next pixel overwriting the fourth;
+    // the last pixel of the line is written alone.
+    uint32_t reg[16];
+    memcpy(reg, screen->registers, sizeof reg);
+    const int last = SINK == MPP_TO_LINE ? width : width - 1;
     int x = 0;
-    for (int w = 0; w < m.writeCount; w++) {
-        const MppWrite& write = m.writes[w];
-        for (; x < write.x; x++) line[x] = reg[pixels[x]];
-        reg[write.reg] = slots[write.slot];
+    auto draw = [&](int until) {
+        for (; x < until; x++) {
+            uint32_t c = reg[pixels[x]];
+            if (SINK == MPP_TO_LINE) {
+                line[x] = c;
+                continue;
+            }
+            if (SINK == MPP_MIXED_TO_OUT) c = MeanColour(line[x], c);
+            memcpy(out + 3 * x, &c, 4);
+        }
+    };
+    for (const MppWrite* write = m.writes; write < m.writes + writeCount; write++) {
+        draw(write->x < last ? write->x : last);
+        reg[write->reg] = slots[write->slot];
     }
-    for (; x < m.width; x++) line[x] = reg[pixels[x]];
+    draw(last);
+    if (SINK != MPP_TO_LINE) {
+        uint32_t c = reg[pixels[last]];
+        if (SINK == MPP_MIXED_TO_OUT) c = MeanColour(line[last], c);
+        out[3 * last] = (uint8_t)c, out[3 * last + 1] = (uint8_t)(c >> 8), out[3 * last + 2] = (uint8_t)(c >> 16);
+    }
+    memcpy(screen->registers, reg, sizeof reg);
 }
 
 void DecodeMultiPalette(ByteReader* in, int)
@@ -271,6 +310,7 @@ void DecodeMultiPalette(ByteReader* in, int)
         CopyBytes(&body, colourBits, layout.colourBytes);
         CopyBytes(&body, screen[s].bitmap, bitmapBytes);
         ReadMppWords(colourBits, layout, screen[s].words);
+        screen[s].raised = layout.extra;
     }
     free(colourBits);
     if (!ok) {
@@ -286,19 +326,15 @@ void DecodeMultiPalette(ByteReader* in, int)
             size_t rowBytes = 3 * (size_t)m.width;
             size_t rows = DisplayImageSize() / rowBytes;
             uint8_t groups[2 * ST_LINE_BYTES] = {};
-            uint32_t first[MPP_MAX_WIDTH], second[MPP_MAX_WIDTH];
+            uint32_t first[MPP_MAX_WIDTH];
             for (size_t y = 0; y < rows && y < (size_t)m.height; y++) {
                 uint8_t* out = displayImage.bits + rowBytes * y;
-                DrawMppLine(&screen[0], m, *colours, (int)y, groups, first);
-                if (layout.screens == 2) {
-                    DrawMppLine(&screen[1], m, *colours, (int)y, groups, second);
-                    for (int x = 0; x < m.width; x++) first[x] = MeanColour(first[x], second[x]);
+                if (layout.screens == 1) {
+                    DrawMppLine<MPP_TO_OUT>(&screen[0], m, *colours, (int)y, groups, nullptr, out);
+                    continue;
                 }
-                // Four bytes a pixel, the next pixel overwriting the fourth;
-                // the last pixel's three alone.
-                int x = 0;
-                for (; x < m.width - 1; x++, out += 3) memcpy(out, &first[x], 4);
-                out[0] = (uint8_t)first[x], out[1] = (uint8_t)(first[x] >> 8), out[2] = (uint8_t)(first[x] >> 16);
+                DrawMppLine<MPP_TO_LINE>(&screen[0], m, *colours, (int)y, groups, first, nullptr);
+                DrawMppLine<MPP_MIXED_TO_OUT>(&screen[1], m, *colours, (int)y, groups, first, out);
             }
             ShowDisplayImage();
         }
