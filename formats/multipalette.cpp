@@ -38,11 +38,11 @@ struct MppWrite {
     uint8_t reg, slot;
 };
 
+// A mode's geometry and its writes, in the order of their columns. The
+// registers keep their colours from one line to the next: modes 1 and 2
+// set all 16 before every line, mode 3 only 10.
 struct MppMode {
     int width, height, stored;
-    // Mode 3 keeps the registers from one line to the next; the others set
-    // all 16 before every line.
-    int keepsRegisters;
     int writeCount;
     MppWrite writes[MPP_MAX_WRITES];
 };
@@ -53,7 +53,7 @@ struct MppMode {
 // pass, and on the second from slot 30 + c (colour 0 goes black again).
 static constexpr MppMode MakeMode1()
 {
-    MppMode m = {320, 199, 46, 0, 0, {}};
+    MppMode m = {320, 199, 46, 0, {}};
     for (int c = 1; c < 16; c++) m.writes[m.writeCount++] = {0, (uint8_t)c, (uint8_t)(c - 1)};
     m.writes[m.writeCount++] = {0, 0, 46};
     for (int pass = 0; pass < 2; pass++)
@@ -71,7 +71,7 @@ static constexpr MppMode MakeMode1()
 // then slots 47-53.
 static constexpr MppMode MakeMode2()
 {
-    MppMode m = {320, 199, 54, 0, 0, {}};
+    MppMode m = {320, 199, 54, 0, {}};
     for (int c = 1; c < 16; c++) m.writes[m.writeCount++] = {0, (uint8_t)c, (uint8_t)(c - 1)};
     m.writes[m.writeCount++] = {0, 0, 54};
     for (int j = 0; j < 40; j++) {
@@ -87,7 +87,7 @@ static constexpr MppMode MakeMode2()
 // Colours 0-5 thus start each line with the last line's slots 42-47.
 static constexpr MppMode MakeMode3()
 {
-    MppMode m = {416, 273, 48, 1, 0, {}};
+    MppMode m = {416, 273, 48, 0, {}};
     for (int k = 0; k < 48; k++) {
         int x = k < 10 ? 0 : k < 26 ? 70 + 4 * (k - 10) : k < 42 ? 242 + 4 * (k - 26) : 314 + 4 * (k - 42);
         m.writes[m.writeCount++] = {(uint16_t)x, (uint8_t)((k + 6) & 15), (uint8_t)k};
@@ -109,7 +109,7 @@ struct MppLayout {
     int extra;         // 1 with the extra bit a gun
     int ste;           // 1 with STE colours
     int screens;       // 1 or 2
-    size_t firstScreen;  // offset of the first screen
+    uint64_t firstScreen;  // offset of the first screen
     size_t colourBytes;  // of one screen, padded to a word
     size_t screenBytes;  // colours and bitmap of one screen
 };
@@ -125,7 +125,7 @@ static void ReadMppLayout(const uint8_t* bytes, MppLayout* layout)
     layout->colourBits = (layout->ste ? 12 : 9) + 3 * layout->extra;
     layout->screens = flags & MPP_TWO_SCREENS ? 2 : 1;
     uint32_t extraHeader = (uint32_t)bytes[8] << 24 | (uint32_t)bytes[9] << 16 | (uint32_t)bytes[10] << 8 | bytes[11];
-    layout->firstScreen = MPP_HEADER_BYTES + (size_t)extraHeader;
+    layout->firstScreen = MPP_HEADER_BYTES + (uint64_t)extraHeader;
     const MppMode& m = *layout->mode;
     size_t bits = (size_t)m.height * m.stored * layout->colourBits;
     layout->colourBytes = ((bits + 15) / 16) * 2;
@@ -141,7 +141,7 @@ const char* MultiPaletteRefusal(const uint8_t* bytes, uint32_t size)
     if (!MppModeOf(bytes[3])) return "MultiPalette pictures are not shown";
     MppLayout layout;
     ReadMppLayout(bytes, &layout);
-    if ((uint64_t)layout.firstScreen + (uint64_t)layout.screens * layout.screenBytes > size)
+    if (layout.firstScreen + (uint64_t)layout.screens * layout.screenBytes > size)
         return "The MultiPalette picture is cut short";
     return nullptr;
 }
@@ -306,7 +306,8 @@ void DecodeMultiPalette(ByteReader* in, int)
         ok = screen[s].words && screen[s].bitmap;
         if (!ok) break;
         // What the file lacks reads as 0.
-        ByteReader body = SubReader(*in, layout.firstScreen + s * layout.screenBytes, layout.screenBytes);
+        uint64_t at = layout.firstScreen + (uint64_t)s * layout.screenBytes;
+        ByteReader body = SubReader(*in, at < in->length ? (size_t)at : in->length, layout.screenBytes);
         CopyBytes(&body, colourBits, layout.colourBytes);
         CopyBytes(&body, screen[s].bitmap, bitmapBytes);
         ReadMppWords(colourBits, layout, screen[s].words);
@@ -321,7 +322,8 @@ void DecodeMultiPalette(ByteReader* in, int)
         MppColours* colours = (MppColours*)malloc(sizeof(MppColours));
         if (!colours) {
             SetStatusText("Not enough memory to show this image");
-        } else if (BeginDisplayImage(m.width, m.height, 24, 4, (int)layout.firstScreen)) {
+        } else if (BeginDisplayImage(m.width, m.height, 24, 4,
+                                     layout.firstScreen < in->length ? (int)layout.firstScreen : 0)) {
             MakeMppColours(colours);
             size_t rowBytes = 3 * (size_t)m.width;
             size_t rows = DisplayImageSize() / rowBytes;
