@@ -13,7 +13,7 @@ const char kImageFileFilter[] =
     "All files,*.*,Art Director,*.art,C.O.L.R. Object Editor Mural,*.mur,Degas/Degas Elite,*.pi?;*.pc?,"
     "Doodle,*.doo,MacPaint,*.mac,NeoChrome,*.neo;*.ani,Spectrum 512,*.spc;*.spu,GFA Artist,*.art,"
     "Tiny,*.tn?;*.tny,GEM Image,*.img;*.icn,IFF ILBM,*.iff;*.lbm;*.bl1;*.bl2;*.bl3,STAD,*.pac,"
-    "CrackArt,*.ca1;*.ca2;*.ca3,"
+    "CrackArt,*.ca1;*.ca2;*.ca3,Imagic,*.ic1;*.ic2;*.ic3,"
     "PhotoChrome,*.pcs,MultiPalette,*.mpp,QuantumPaint,*.pbx,Paintworks,*.sc?;*.cl?;*.pg?,ComputerEyes,*.ce?,"
     "Spectrum 512 extended,*.spx";
 const char kBmpFileFilter[] = "All files,*.*,Windows Bitmap,*.bmp";

@@ -46,6 +46,33 @@ void StWordsToBgr(const uint16_t* words, size_t count, BgrColour* out)
     }
 }
 
+void MakePackedBgrTable(PackedBgrTable* table)
+{
+    uint8_t level[16];
+    for (unsigned g = 0; g < 16; g++) level[g] = StGunLevel(g);
+    for (unsigned g = 0; g < 16; g++) table->red[g] = (uint32_t)level[g] << 16;
+    for (unsigned b = 0; b < 256; b++) table->low[b] = level[b & 15] | (uint32_t)level[b >> 4] << 8;
+}
+
+void StWordsToPackedBgr(const uint16_t* words, size_t count, uint32_t* out)
+{
+    PackedBgrTable table;
+    MakePackedBgrTable(&table);
+    for (size_t i = 0; i < count; i++) out[i] = PackedBgr(table, words[i]);
+}
+
+void PlaneLineToColours(const uint8_t* plane0, size_t planeBytes, uint8_t* colours)
+{
+    const uint8_t* p1 = plane0 + planeBytes;
+    const uint8_t* p2 = p1 + planeBytes;
+    const uint8_t* p3 = p2 + planeBytes;
+    for (int i = 0; i < 40; i++, colours += 8) {
+        uint64_t eight = kSpread.of[plane0[i]] | kSpread.of[p1[i]] << 1 | kSpread.of[p2[i]] << 2 |
+                         kSpread.of[p3[i]] << 3;
+        memcpy(colours, &eight, 8);
+    }
+}
+
 BgrColour StWordToBgr(uint16_t word)
 {
     BgrColour c = {StGunLevel(word), StGunLevel(word >> 4), StGunLevel(word >> 8)};

@@ -52,6 +52,23 @@ struct BgrColour {
 BgrColour StWordToBgr(uint16_t word);
 // StWordToBgr for count words at once.
 void StWordsToBgr(const uint16_t* words, size_t count, BgrColour* out);
+// The same with each colour in one word: blue in bits 0-7, green in 8-15,
+// red in 16-23.
+void StWordsToPackedBgr(const uint16_t* words, size_t count, uint32_t* out);
+// The tables that turn a colour word into that form at the current scale,
+// for decoders that convert words one at a time.
+struct PackedBgrTable {
+    uint32_t low[256];  // blue and green, from the word's low byte
+    uint32_t red[16];
+};
+void MakePackedBgrTable(PackedBgrTable* table);
+inline uint32_t PackedBgr(const PackedBgrTable& table, unsigned word)
+{
+    return table.low[word & 255] | table.red[(word >> 8) & 15];
+}
+// LowLineToColours for a line stored plane by plane: its 40 bytes of plane
+// p lie at plane0 + p * planeBytes.
+void PlaneLineToColours(const uint8_t* plane0, size_t planeBytes, uint8_t* colours);
 void NoteColourWords(const uint16_t* words, size_t count);
 // The mean of two colours: what the eye sees when a picture alternates
 // between them every frame.

@@ -52,6 +52,38 @@ static uint8_t Scale(unsigned value, unsigned top)
     return (uint8_t)((value * 255 + top / 2) / top);
 }
 
+// Fills the display image's rows left to right with the colours (blue,
+// green, red from the lowest byte) that pixel gives for a pixel's place in
+// the capture: columns lie columnBytes apart, each row's first at the byte
+// or word of its line. Four bytes are written at a time, the fourth being
+// the next pixel's first, written after it; a row's last pixel takes three.
+template <class Pixel>
+static void WriteRows(int width, int height, const uint8_t* data, size_t columnBytes, Pixel pixel)
+{
+    size_t rowBytes = (size_t)width * 3;
+    size_t itemBytes = width == 640 && height == 200 ? 2 : 1;
+    for (int y = 0; y < height; y++) {
+        uint8_t* out = displayImage.bits + rowBytes * y;
+        // A .ce3 column holds its even lines, then its odd ones.
+        size_t line = height == 400 ? (size_t)(y & 1) * 200 + y / 2 : (size_t)y;
+        const uint8_t* at = data + itemBytes * line;
+        uint32_t two[2];
+        int x = 0;
+        for (; x + 2 < width; x += 2, at += 2 * columnBytes, out += 6) {
+            two[0] = pixel(at);
+            two[1] = pixel(at + columnBytes);
+            memcpy(out, &two[0], 4);
+            memcpy(out + 3, &two[1], 4);
+        }
+        for (; x < width; x++, at += columnBytes, out += 3) {
+            uint32_t colour = pixel(at);
+            out[0] = (uint8_t)colour;
+            out[1] = (uint8_t)(colour >> 8);
+            out[2] = (uint8_t)(colour >> 16);
+        }
+    }
+}
+
 void DecodeComputerEyes(ByteReader* in, int)
 {
     ByteReader file = *in;
@@ -62,42 +94,35 @@ void DecodeComputerEyes(ByteReader* in, int)
     if (!BeginDisplayImage(layout.width, layout.height, 24, 0, EYES_HEADER_BYTES)) return;
     if (layout.height == 200 && layout.width == 640) displayImage.isMediumRes = 1;
 
-    uint8_t level6[64], level5[32], grey[256];
-    for (unsigned v = 0; v < 64; v++) level6[v] = Scale(v, 63);
-    for (unsigned v = 0; v < 32; v++) level5[v] = Scale(v, 31);
-    for (unsigned v = 0; v < 256; v++) grey[v] = Scale(v, 189);
+    // Each gun's level placed where the pixel's word of blue, green, red
+    // (from the lowest byte up) takes it.
+    uint32_t red6[256], green6[256], blue6[256], redGreen5[1024], blue5[32], grey[256];
+    for (unsigned v = 0; v < 256; v++) {
+        uint32_t level = Scale(v & 63, 63);
+        red6[v] = level << 16;
+        green6[v] = level << 8;
+        blue6[v] = level;
+        grey[v] = Scale(v, 189) * 0x010101u;
+    }
+    for (unsigned v = 0; v < 32; v++) blue5[v] = Scale(v, 31);
+    // Bits 14-5 of a .ce2 word: red in the top five, green in the low five.
+    for (unsigned v = 0; v < 1024; v++) redGreen5[v] = (uint32_t)Scale(v >> 5, 31) << 16 | Scale(v & 31, 31) << 8;
 
-    uint8_t* bits = displayImage.bits;
-    size_t rowBytes = (size_t)layout.width * 3;
-    ByteReader data = SubReader(*in, EYES_HEADER_BYTES, layout.bytes);
+    // BeginDecode made sure the file holds the whole capture.
+    const uint8_t* data = in->base + in->position + EYES_HEADER_BYTES;
     if (layout.width == 320) {
-        // Each plane of 64000 bytes fills one gun: red, green, then blue.
-        static const int kGunOffset[3] = {2, 1, 0};
-        for (int gun = 0; gun < 3; gun++)
-            for (int x = 0; x < 320; x++) {
-                uint8_t column[200];
-                CopyBytes(&data, column, sizeof column);
-                uint8_t* out = bits + 3 * x + kGunOffset[gun];
-                for (int y = 0; y < 200; y++, out += rowBytes) *out = level6[column[y] & 63];
-            }
+        // Three planes of 64000 bytes, red, green and blue, each column by column.
+        WriteRows(320, 200, data, 200, [&](const uint8_t* at) {
+            return red6[at[0]] | green6[at[64000]] | blue6[at[128000]];
+        });
     } else if (layout.height == 200) {
-        for (int x = 0; x < 640; x++) {
-            uint8_t* out = bits + 3 * x;
-            for (int y = 0; y < 200; y++, out += rowBytes) {
-                unsigned word = Get16BE(&data);
-                out[0] = level5[word & 31];
-                out[1] = level5[(word >> 5) & 31];
-                out[2] = level5[(word >> 10) & 31];
-            }
-        }
+        WriteRows(640, 200, data, 400, [&](const uint8_t* at) {
+            unsigned word = (unsigned)at[0] << 8 | at[1];
+            return redGreen5[(word >> 5) & 1023] | blue5[word & 31];
+        });
     } else {
-        for (int x = 0; x < 640; x++)
-            for (int half = 0; half < 2; half++) {
-                uint8_t column[200];
-                CopyBytes(&data, column, sizeof column);
-                uint8_t* out = bits + rowBytes * half + 3 * x;
-                for (int n = 0; n < 200; n++, out += 2 * rowBytes) memset(out, grey[column[n]], 3);
-            }
+        // Each column of 400 bytes holds its even lines, then its odd ones.
+        WriteRows(640, 400, data, 400, [&](const uint8_t* at) { return grey[*at]; });
     }
     ShowDisplayImage();
 }

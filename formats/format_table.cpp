@@ -49,8 +49,7 @@ constexpr FormatRow kFormats[FORMAT_COUNT] = {
     // A 32000-byte screen with every byte escaped costs three bytes each.
     {"STAD", ANIMATION_NONE, 0, DecodeStad, nullptr, nullptr, 0, 7 + 3 * 32000 + 1024, StadRefusal},
     {"CrackArt", ANIMATION_NONE, 0, DecodeCrackArt, nullptr, nullptr, 0, 38 + 2 * 32000 + 1024, CrackArtRefusal},
-    // Not built in yet: its files are refused.
-    {"Imagic", ANIMATION_NONE, 0, nullptr, nullptr, nullptr, 0, 0},
+    {"Imagic", ANIMATION_NONE, 0, DecodeImagic, nullptr, nullptr, 0, IMAGIC_LARGEST_FILE, ImagicRefusal},
     {"PhotoChrome", ANIMATION_NONE, 0, DecodePhotoChrome, nullptr, nullptr, 0, PHOTOCHROME_LARGEST_FILE,
      PhotoChromeRefusal},
     {"MultiPalette", ANIMATION_NONE, 0, DecodeMultiPalette, nullptr, nullptr, 0, MULTIPALETTE_LARGEST_FILE,

@@ -67,38 +67,72 @@ const char* PaintworksRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-// Unpacks the runs into out (size bytes, zeroed), stopping when the input
-// ends or out is full; a run longer than the room left is cut.
+// Unpacks the runs into out (size bytes), stopping when the input ends or
+// out is full; a run longer than the room left is cut, and what the runs do
+// not reach is zeroed.
 static void UnpackPaintworksRuns(ByteReader* runs, uint8_t* out, size_t size)
 {
+    const uint8_t* p = runs->base + runs->position;
+    const uint8_t* end = runs->base + runs->length;
     size_t n = 0;
-    while (n < size && !AtEnd(runs)) {
-        unsigned control = Get8(runs);
+    // While any run fits both buffers, in pieces of 16 bytes that may run
+    // past its end: later runs write over what lies beyond it.
+    enum { MOST_RUN = 127, PIECE = 16, PIECES_ROOM = 128 };
+    while (PIECES_ROOM <= size - n && end - p > PIECES_ROOM) {
+        unsigned control = *p++;
+        size_t count = control & MOST_RUN;
+        uint8_t* to = out + n;
         if (control & 0x80) {
-            size_t count = control & 0x7F;
-            if (count > size - n) count = size - n;
-            CopyBytes(runs, out + n, count);
-            n += count;
+            for (size_t k = 0; k < count; k += PIECE) memcpy(to + k, p + k, PIECE);
+            p += count;
         } else {
-            uint8_t byte = Get8(runs);
-            size_t count = control;
-            if (count > size - n) count = size - n;
-            memset(out + n, byte, count);
-            n += count;
+            uint64_t eight = 0x0101010101010101ull * *p++;
+            for (size_t k = 0; k < count; k += PIECE) {
+                memcpy(to + k, &eight, 8);
+                memcpy(to + k + 8, &eight, 8);
+            }
         }
+        n += count;
     }
+    while (n < size && p < end) {
+        unsigned control = *p++;
+        size_t count = control & 0x7F;
+        if (count > size - n) count = size - n;
+        if (control & 0x80) {
+            size_t held = (size_t)(end - p);
+            size_t take = count < held ? count : held;
+            memcpy(out + n, p, take);
+            if (take < count) memset(out + n + take, 0, count - take);
+            p += take;
+        } else {
+            uint8_t byte = p < end ? *p++ : 0;
+            memset(out + n, byte, count);
+        }
+        n += count;
+    }
+    memset(out + n, 0, size - n);
+    runs->position = (size_t)(p - runs->base);
 }
 
 // Interleaves planes stored one after another back into screen memory: word
 // w of plane p becomes word planes * w + p.
 static void InterleavePlanes(const uint8_t* planar, uint8_t* screen, size_t size, int planes)
 {
-    size_t planeBytes = size / planes;
+    size_t planeBytes = size / planes, words = planeBytes / 2;
+    uint16_t word;
+    if (planes == 4) {
+        for (size_t w = 0; w < words; w++, screen += 8, planar += 2) {
+            memcpy(screen, planar, 2);
+            memcpy(screen + 2, planar + planeBytes, 2);
+            memcpy(screen + 4, planar + 2 * planeBytes, 2);
+            memcpy(screen + 6, planar + 3 * planeBytes, 2);
+        }
+        return;
+    }
     for (int p = 0; p < planes; p++)
-        for (size_t w = 0; w < planeBytes / 2; w++) {
-            size_t at = 2 * (planes * w + p);
-            screen[at] = planar[p * planeBytes + 2 * w];
-            screen[at + 1] = planar[p * planeBytes + 2 * w + 1];
+        for (size_t w = 0; w < words; w++) {
+            memcpy(&word, planar + p * planeBytes + 2 * w, 2);
+            memcpy(screen + 2 * (planes * w + p), &word, 2);
         }
 }
 
@@ -118,8 +152,9 @@ void DecodePaintworks(ByteReader* in, int page)
     if (!BeginDecode(&file, PAINTWORKS_HEADER_BYTES)) return;
     if (!ReadPaintworksLayout(file.base, (uint32_t)file.length, page, &layout)) return;
 
-    uint8_t* screen = (uint8_t*)calloc(layout.bytes, 1);
-    uint8_t* planar = layout.packed && layout.planes > 1 ? (uint8_t*)calloc(layout.bytes, 1) : nullptr;
+    // Every byte of both is written below.
+    uint8_t* screen = (uint8_t*)malloc(layout.bytes);
+    uint8_t* planar = layout.packed && layout.planes > 1 ? (uint8_t*)malloc(layout.bytes) : nullptr;
     if (!screen || (layout.packed && layout.planes > 1 && !planar)) {
         SetStatusText("Not enough memory to show this image");
         free(screen);

@@ -37,13 +37,12 @@ const char* PhotoChromeRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-// Unpacks one block of items of itemBytes (1 or 2) into out, count items
-// (zeroed by the caller), stopping when the block or out ends.
-static void UnpackPhotoChromeBlock(ByteReader* in, uint8_t* out, size_t count, int itemBytes)
+// Unpacks one block of items of itemBytes (1 or 2) into out, count items,
+// stopping when the block or out ends. Returns the bytes written.
+static size_t UnpackPhotoChromeBlock(ByteReader* in, uint8_t* out, size_t count, int itemBytes)
 {
     unsigned controls = Get16BE(in);
     size_t room = count * itemBytes, n = 0;
-    uint8_t item[2];
     for (unsigned i = 0; i < controls && !in->overrun; i++) {
         int x = (int8_t)Get8(in);
         size_t length;
@@ -61,22 +60,22 @@ static void UnpackPhotoChromeBlock(ByteReader* in, uint8_t* out, size_t count, i
             length = (size_t)x;
             literal = 0;
         }
+        size_t bytes = length * itemBytes, fit = bytes < room - n ? bytes : room - n;
         if (literal) {
-            size_t bytes = length * itemBytes, fit = bytes < room - n ? bytes : room - n;
-            CopyBytes(in, out + n, fit);
-            Skip(in, bytes - fit);
-            n += fit;
+            // Bytes past the block's end are zeros.
+            size_t held = Remaining(in), take = fit < held ? fit : held;
+            memcpy(out + n, in->base + in->position, take);
+            memset(out + n + take, 0, fit - take);
+            Skip(in, bytes);
+        } else if (itemBytes == 1) {
+            memset(out + n, Get8(in), fit);
         } else {
-            CopyBytes(in, item, itemBytes);
-            size_t bytes = length * itemBytes, fit = bytes < room - n ? bytes : room - n;
-            if (itemBytes == 1) {
-                memset(out + n, item[0], fit);
-            } else {
-                for (size_t k = 0; k + 1 < fit; k += 2) out[n + k] = item[0], out[n + k + 1] = item[1];
-            }
-            n += fit;
+            uint8_t high = Get8(in), low = Get8(in);
+            for (size_t k = 0; k + 1 < fit; k += 2) out[n + k] = high, out[n + k + 1] = low;
         }
+        n += fit;
     }
+    return n;
 }
 
 // The entry (0-63) that colour number c takes at column x of line y,
@@ -106,45 +105,56 @@ static constexpr PhotoChromeEntries MakePhotoChromeEntries()
 
 static constexpr PhotoChromeEntries kPhotoChromeEntries = MakePhotoChromeEntries();
 
-// One screen unpacked: the bitmap in screen order and the colours as
-// blue, green, red.
+// One screen unpacked: the bitmap as the file stores it (all of plane 0,
+// then plane 1, ...) and the colours as blue, green, red.
 struct PhotoChromeScreen {
     uint8_t bitmap[ST_SCREEN_BYTES];
-    BgrColour colours[PCS_COLOUR_WORDS];
     uint16_t words[PCS_COLOUR_WORDS];
+    uint32_t colours[PCS_COLOUR_WORDS];
 };
+
+// Unpacks a block into out (count items of itemBytes), zeroing what the
+// block leaves.
+static void UnpackWholeBlock(ByteReader* in, uint8_t* out, size_t count, int itemBytes)
+{
+    size_t filled = UnpackPhotoChromeBlock(in, out, count, itemBytes);
+    memset(out + filled, 0, count * itemBytes - filled);
+}
 
 // Reads one screen's two blocks; with previous, XORs the bitmap (xorBitmap)
 // and the colour words (xorColours) with it.
 static void ReadPhotoChromeScreen(ByteReader* in, PhotoChromeScreen* screen, const PhotoChromeScreen* previous,
                                   int xorBitmap, int xorColours)
 {
-    uint8_t* planar = (uint8_t*)calloc(ST_SCREEN_BYTES, 1);
-    uint8_t* packedWords = (uint8_t*)calloc(PCS_COLOUR_WORDS, 2);
-    if (planar && packedWords) {
-        UnpackPhotoChromeBlock(in, planar, ST_SCREEN_BYTES, 1);
-        UnpackPhotoChromeBlock(in, packedWords, PCS_COLOUR_WORDS, 2);
-        for (int p = 0; p < 4; p++)
-            for (int w = 0; w < PCS_PLANE_BYTES / 2; w++) {
-                screen->bitmap[8 * w + 2 * p] = planar[PCS_PLANE_BYTES * p + 2 * w];
-                screen->bitmap[8 * w + 2 * p + 1] = planar[PCS_PLANE_BYTES * p + 2 * w + 1];
-            }
-        for (int i = 0; i < PCS_COLOUR_WORDS; i++)
-            screen->words[i] = (uint16_t)(packedWords[2 * i] << 8 | packedWords[2 * i + 1]);
-    }
-    free(planar);
-    free(packedWords);
+    uint8_t packedWords[2 * PCS_COLOUR_WORDS];
+    UnpackWholeBlock(in, screen->bitmap, ST_SCREEN_BYTES, 1);
+    UnpackWholeBlock(in, packedWords, PCS_COLOUR_WORDS, 2);
+    for (int i = 0; i < PCS_COLOUR_WORDS; i++)
+        screen->words[i] = (uint16_t)(packedWords[2 * i] << 8 | packedWords[2 * i + 1]);
     if (previous && xorBitmap)
         for (int i = 0; i < ST_SCREEN_BYTES; i++) screen->bitmap[i] ^= previous->bitmap[i];
     if (previous && xorColours)
         for (int i = 0; i < PCS_COLOUR_WORDS; i++) screen->words[i] ^= previous->words[i];
 }
 
-static void PutBgr(uint8_t* out, BgrColour c)
+// Writes a colour of three bytes as four: the fourth is the next pixel's
+// first, written after it.
+static inline void PutFour(uint8_t* out, uint32_t colour)
 {
-    out[0] = c.blue;
-    out[1] = c.green;
-    out[2] = c.red;
+    memcpy(out, &colour, 4);
+}
+
+static inline void PutThree(uint8_t* out, uint32_t colour)
+{
+    out[0] = (uint8_t)colour;
+    out[1] = (uint8_t)(colour >> 8);
+    out[2] = (uint8_t)(colour >> 16);
+}
+
+// The mean of two colours of three bytes each, rounded up, all three at once.
+static inline uint32_t Mean(uint32_t a, uint32_t b)
+{
+    return (a | b) - (((a ^ b) & 0xFEFEFEu) >> 1);
 }
 
 void DecodePhotoChrome(ByteReader* in, int)
@@ -156,7 +166,8 @@ void DecodePhotoChrome(ByteReader* in, int)
     Skip(&file, 1);
 
     int screens = mode ? 2 : 1;
-    PhotoChromeScreen* screen = (PhotoChromeScreen*)calloc(screens, sizeof(PhotoChromeScreen));
+    // Every byte of a screen is written as it is read.
+    PhotoChromeScreen* screen = (PhotoChromeScreen*)malloc(screens * sizeof(PhotoChromeScreen));
     if (!screen) {
         SetStatusText("Not enough memory to show this image");
         return;
@@ -164,54 +175,39 @@ void DecodePhotoChrome(ByteReader* in, int)
     ReadPhotoChromeScreen(&file, &screen[0], nullptr, 0, 0);
     if (screens == 2) ReadPhotoChromeScreen(&file, &screen[1], &screen[0], !(mode & 1), !(mode & 2));
     for (int s = 0; s < screens; s++) NoteColourWords(screen[s].words, PCS_COLOUR_WORDS);
-    for (int s = 0; s < screens; s++) StWordsToBgr(screen[s].words, PCS_COLOUR_WORDS, screen[s].colours);
-    // Two screens' colours as blue, green, red in one word each, for the mix.
-    uint32_t* mix[2] = {nullptr, nullptr};
-    if (screens == 2) {
-        mix[0] = (uint32_t*)malloc(2 * PCS_COLOUR_WORDS * sizeof(uint32_t));
-        if (!mix[0]) {
-            SetStatusText("Not enough memory to show this image");
-            free(screen);
-            return;
-        }
-        mix[1] = mix[0] + PCS_COLOUR_WORDS;
-        for (int s = 0; s < 2; s++)
-            for (int i = 0; i < PCS_COLOUR_WORDS; i++) {
-                const BgrColour& c = screen[s].colours[i];
-                mix[s][i] = (uint32_t)c.blue | (uint32_t)c.green << 8 | (uint32_t)c.red << 16;
-            }
-    }
+    for (int s = 0; s < screens; s++) StWordsToPackedBgr(screen[s].words, PCS_COLOUR_WORDS, screen[s].colours);
 
     if (BeginDisplayImage(PCS_WIDTH, PCS_HEIGHT, 24, 4, PCS_HEADER_BYTES)) {
         size_t rowBytes = 3 * PCS_WIDTH;
         size_t rows = DisplayImageSize() / rowBytes;
         // Line 0 is black: the colour words serve lines 1-199.
         if (rows) memset(displayImage.bits, 0, rowBytes);
+        const uint8_t* entries = &kPhotoChromeEntries.at[0][0];
         for (size_t y = 1; y < rows && y < PCS_HEIGHT; y++) {
             uint8_t* out = displayImage.bits + rowBytes * y;
             uint8_t first[PCS_WIDTH], second[PCS_WIDTH];
-            LowLineToColours(screen[0].bitmap + ST_LINE_BYTES * y, first);
-            const BgrColour* line = screen[0].colours + 48 * (y - 1);
+            PlaneLineToColours(screen[0].bitmap + ST_LINE_BYTES / 4 * y, PCS_PLANE_BYTES, first);
+            const uint32_t* line = screen[0].colours + 48 * (y - 1);
+            const int last = PCS_WIDTH - 1;
+            const uint8_t* at = entries;
             if (screens == 1) {
-                for (int x = 0; x < PCS_WIDTH; x++, out += 3) PutBgr(out, line[kPhotoChromeEntries.at[x][first[x]]]);
+                for (const uint8_t* c = first; c < first + last; c++, out += 3, at += 16) PutFour(out, line[at[*c]]);
+                PutThree(out, line[at[first[last]]]);
                 continue;
             }
-            LowLineToColours(screen[1].bitmap + ST_LINE_BYTES * y, second);
-            const uint32_t* packed = mix[0] + 48 * (y - 1);
-            const uint32_t* otherPacked = mix[1] + 48 * (y - 1);
-            for (int x = 0; x < PCS_WIDTH; x++, out += 3) {
-                // The mean of two colours of three bytes each, rounded up,
-                // all three at once.
-                uint32_t a = packed[kPhotoChromeEntries.at[x][first[x]]];
-                uint32_t b = otherPacked[kPhotoChromeEntries.at[x][second[x]]];
-                uint32_t mean = (a | b) - (((a ^ b) & 0xFEFEFEu) >> 1);
-                out[0] = (uint8_t)mean;
-                out[1] = (uint8_t)(mean >> 8);
-                out[2] = (uint8_t)(mean >> 16);
+            PlaneLineToColours(screen[1].bitmap + ST_LINE_BYTES / 4 * y, PCS_PLANE_BYTES, second);
+            const uint32_t* other = screen[1].colours + 48 * (y - 1);
+            int x = 0;
+            for (; x + 4 <= last; x += 4, out += 12, at += 64) {
+                PutFour(out, Mean(line[at[first[x]]], other[at[second[x]]]));
+                PutFour(out + 3, Mean(line[at[16 + first[x + 1]]], other[at[16 + second[x + 1]]]));
+                PutFour(out + 6, Mean(line[at[32 + first[x + 2]]], other[at[32 + second[x + 2]]]));
+                PutFour(out + 9, Mean(line[at[48 + first[x + 3]]], other[at[48 + second[x + 3]]]));
             }
+            for (; x < last; x++, out += 3, at += 16) PutFour(out, Mean(line[at[first[x]]], other[at[second[x]]]));
+            PutThree(out, Mean(line[at[first[last]]], other[at[second[last]]]));
         }
         ShowDisplayImage();
     }
-    free(mix[0]);
     free(screen);
 }

@@ -83,72 +83,111 @@ const char* SpectrumExtendedRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-// The bits of a packed block, read from its end towards its start.
+// The bits of a packed block, read from its end towards its start, a long
+// at a time: the bits still to be read stand at the top of buffer.
 struct BackwardBits {
-    ByteReader* data;
+    const uint8_t* data;
     size_t position;  // of the next long to read, counted from the start
-    uint32_t buffer;
-    int left;
+    uint64_t buffer;
+    int count;        // of bits in the buffer
     int overrun;
 };
 
-static unsigned TakeBits(BackwardBits* bits, int count)
+// Tops the buffer up with a long while there is room for one.
+static inline void Refill(BackwardBits* bits)
 {
-    // count is at most 16: a take of up to 16 bits from the buffer.
-    unsigned value = 0;
-    while (count > 0) {
-        if (bits->left == 0) {
-            if (bits->position < 4) {
-                bits->overrun = 1;
-                return value;
-            }
-            bits->position -= 4;
-            ByteReader word = SubReader(*bits->data, bits->position, 4);
-            bits->buffer = Get32BE(&word);
-            bits->left = 32;
-        }
-        int take = count < bits->left ? count : bits->left;
-        value = (value << take) | (bits->buffer >> (32 - take));
-        bits->buffer = take == 32 ? 0 : bits->buffer << take;
-        bits->left -= take;
-        count -= take;
+    if (bits->count <= 32 && bits->position >= 4) {
+        bits->position -= 4;
+        const uint8_t* p = bits->data + bits->position;
+        uint64_t word = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+        bits->buffer |= word << (32 - bits->count);
+        bits->count += 32;
     }
+}
+
+// Takes count bits (1 to 32; at most 16 unless the buffer was just topped
+// up). Past the start of the data the bits that were left are the value.
+static inline unsigned TakeBits(BackwardBits* bits, int count)
+{
+    Refill(bits);
+    if (bits->count < count) {
+        unsigned rest = bits->count ? (unsigned)(bits->buffer >> (64 - bits->count)) : 0;
+        bits->buffer = 0;
+        bits->count = 0;
+        bits->overrun = 1;
+        return rest;
+    }
+    unsigned value = (unsigned)(bits->buffer >> (64 - count));
+    bits->buffer <<= count;
+    bits->count -= count;
     return value;
 }
 
-static unsigned TakeNumber(BackwardBits* bits)
+static inline unsigned TakeNumber(BackwardBits* bits)
 {
     return TakeBits(bits, 4 * (TakeBits(bits, 2) + 1));
 }
 
 // Unpacks a version 2 block into out (size bytes, zeroed). Stops at the
 // start of out, at the end of the data, or at a copy from outside out.
-static void UnpackSpxBlock(ByteReader* data, uint8_t* out, size_t size)
+static void UnpackSpxBlock(const ByteReader* data, uint8_t* out, size_t size)
 {
-    BackwardBits bits = {data, data->length, 0, 0, 0};
+    BackwardBits bits = {data->base, data->length, 0, 0, 0};
     size_t at = size;
     while (at > 0 && !bits.overrun) {
         if (TakeBits(&bits, 1) == 0) {
             unsigned count = TakeNumber(&bits);
-            for (unsigned n = 0; n < count && at > 0 && !bits.overrun; n++) out[--at] = (uint8_t)TakeBits(&bits, 8);
+            size_t n = 0;
+            // Four literals at a time while the data and out hold them.
+            while (count - n >= 4 && at >= 4) {
+                Refill(&bits);
+                if (bits.count < 32) break;
+                uint32_t four = (uint32_t)(bits.buffer >> 32);
+                bits.buffer <<= 32;
+                bits.count -= 32;
+                // The first byte taken is the highest.
+                out[at - 1] = (uint8_t)(four >> 24);
+                out[at - 2] = (uint8_t)(four >> 16);
+                out[at - 3] = (uint8_t)(four >> 8);
+                out[at - 4] = (uint8_t)four;
+                at -= 4;
+                n += 4;
+            }
+            for (; n < count && at > 0 && !bits.overrun; n++) out[--at] = (uint8_t)TakeBits(&bits, 8);
             if (count == SPX_LITERALS_ONLY) continue;
         }
         size_t offset = TakeNumber(&bits);
         size_t count = (size_t)TakeNumber(&bits) + 3;
         if (bits.overrun) break;
-        for (size_t n = 0; n < count && at > 0; n++) {
-            at--;
-            if (offset >= size - at) return;  // a copy from past the end
-            out[at] = out[at + offset];
+        if (at == 0) break;
+        if (offset >= size - (at - 1)) return;  // a copy from past the end
+        if (count > at) count = at;
+        // From the top down, so that an overlapping copy repeats what it
+        // has just written; eight bytes at a time where the source lies at
+        // least that far above.
+        uint8_t* to = out + at;
+        at -= count;
+        if (offset >= 8) {
+            for (; count >= 8; count -= 8, to -= 8) memmove(to - 8, to - 8 + offset, 8);
         }
+        for (; count > 0; count--, to--) to[-1] = to[offset - 1];
     }
 }
 
-static void PutBgr(uint8_t* out, BgrColour c)
+// Notes the colour words of count bytes for the STE mark, eight bytes at a
+// time until one has a bit only the STE uses.
+static void NoteColourBytes(const uint8_t* bytes, size_t count)
 {
-    out[0] = c.blue;
-    out[1] = c.green;
-    out[2] = c.red;
+    static const uint8_t kSteBits[8] = {0x08, 0x88, 0x08, 0x88, 0x08, 0x88, 0x08, 0x88};
+    uint64_t mask, eight;
+    memcpy(&mask, kSteBits, 8);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        memcpy(&eight, bytes + i, 8);
+        if (eight & mask) break;
+    }
+    size_t rest = count - i < 8 ? count - i : 8;
+    NoteStColourWords(MakeReader(bytes + i, rest), rest / 2);
 }
 
 void DecodeSpectrumExtended(ByteReader* in, int)
@@ -191,24 +230,39 @@ void DecodeSpectrumExtended(ByteReader* in, int)
     if (lines && BeginDisplayImage(SPX_WIDTH, (int32_t)lines, 24, 4, (int)layout.dataOffset)) {
         size_t rowBytes = 3 * SPX_WIDTH;
         size_t rows = DisplayImageSize() / rowBytes;
-        ByteReader screen = SubReader(picture, 0, graphics);
-        ByteReader colourWords = SubReader(picture, graphics, colours);
-        NoteStColourWords(colourWords, colours / 2);
+        // The header's lengths lie inside what picture holds.
+        const uint8_t* screen = picture.base;
+        const uint8_t* colourBytes = picture.base + graphics;
+        NoteColourBytes(colourBytes, colours & ~(size_t)1);
+        PackedBgrTable table;
+        MakePackedBgrTable(&table);
+        const uint8_t* entries = SpectrumEntriesAt(0);
         for (size_t y = 0; y < rows && y < lines; y++) {
-            uint8_t line[SPX_LINE_BYTES], pixels[SPX_WIDTH];
-            CopyBytes(&screen, line, sizeof line);
             uint8_t* out = displayImage.bits + rowBytes * y;
             if (y < firstLit) {
                 memset(out, 0, rowBytes);
                 continue;
             }
-            BgrColour set[48];
-            uint16_t words[48];
-            for (int e = 0; e < 48; e++) words[e] = Get16BE(&colourWords);
-            StWordsToBgr(words, 48, set);
-            LowLineToColours(line, pixels);
-            const uint8_t* entries = SpectrumEntriesAt(0);
-            for (int x = 0; x < SPX_WIDTH; x++, out += 3, entries += 16) PutBgr(out, set[entries[pixels[x]]]);
+            uint32_t set[48];
+            const uint8_t* words = colourBytes + SPX_SET_BYTES * (y - firstLit);
+            for (int e = 0; e < 48; e++) set[e] = PackedBgr(table, (unsigned)words[2 * e] << 8 | words[2 * e + 1]);
+            uint8_t pixels[SPX_WIDTH];
+            LowLineToColours(screen + SPX_LINE_BYTES * y, pixels);
+            // Four bytes a pixel, the fourth the next one's first; the last
+            // pixel takes three.
+            const uint8_t* at = entries;
+            int x = 0;
+            for (; x + 4 < SPX_WIDTH; x += 4, out += 12, at += 64) {
+                memcpy(out, &set[at[pixels[x]]], 4);
+                memcpy(out + 3, &set[at[16 + pixels[x + 1]]], 4);
+                memcpy(out + 6, &set[at[32 + pixels[x + 2]]], 4);
+                memcpy(out + 9, &set[at[48 + pixels[x + 3]]], 4);
+            }
+            for (; x < SPX_WIDTH - 1; x++, out += 3, at += 16) memcpy(out, &set[at[pixels[x]]], 4);
+            uint32_t last = set[at[pixels[SPX_WIDTH - 1]]];
+            out[0] = (uint8_t)last;
+            out[1] = (uint8_t)(last >> 8);
+            out[2] = (uint8_t)(last >> 16);
         }
         ShowDisplayImage();
     }

@@ -63,6 +63,7 @@ pixel_budgets = {"GEM Image": 10, "IFF ILBM ": 10, "IFF ILBM": 40, "STAD": 10, "
 # the planar and run-length ones beside them.
 pixel_budgets.update({"PhotoChrome": 40, "QuantumPaint": 40, "Spectrum 512 (extended)": 40, "MultiPalette": 40,
                       "Paintworks": 10, "ComputerEyes": 10})
+pixel_budgets.update({"Imagic": 10})
 least_pixels = 64000
 worst = {}
 rows = {}

@@ -26,15 +26,15 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"asb", "show"},     {"odd", "survive"},
     {"degas_large", "show"}, {"gfa_artist", "show"}, {"ste", "survive"},
     {"gem_img", "show"}, {"iff", "show"},           {"stad", "show"},
-    {"crackart", "show"},
-    {"photochrome", "show"}, {"mpp", "refuse"}, {"quantum_paint", "show"},
+    {"crackart", "show"},    {"imagic", "show"},
+    {"photochrome", "show"}, {"mpp", "show"}, {"quantum_paint", "show"},
     {"paintworks", "show"},  {"computereyes", "show"},
 };
 
 // Folders whose files are cut at a sample of lengths past their first 512
 // bytes: their pictures run to millions of pixels, and every cut of each
 // shows a whole picture.
-const char* const kSampledFolders[] = {"gem_img", "iff", "stad", "crackart"};
+const char* const kSampledFolders[] = {"gem_img", "iff", "stad", "crackart", "imagic"};
 
 // Folders of larger packed pictures whose every cut would take long to
 // load: their files are cut at every length through the first 256 bytes

@@ -90,7 +90,10 @@ const RuleCase kRuleCases[] = {
     {"x.ca3", 100, {'C', 'A', 1, 2}, 28, 1, nullptr},
     {"x.ca1", 100, {'C', 'A', 0, 0}, 28, 1, "The CrackArt picture is cut short"},
     {"x.ca2", 100, {'C', 'B'}, 28, 0, "Not a CrackArt picture"},
-    {"x.ic1", 100, {'I', 'M', 'D', 'C'}, 18, 0, nullptr},  // not built in: the first rules' refusal
+    {"x.ic1", 32065, {'I', 'M', 'D', 'C'}, 29, 1, nullptr},
+    {"x.ic2", 100, {'I', 'M', 'D', 'C', 0, 1}, 29, 1, "The Imagic picture is cut short"},
+    {"x.ic3", 32065, {'I', 'M', 'D', 'C', 0, 3}, 29, 1, "Not an Imagic picture"},
+    {"x.ic1", 100, {'I', 'M', 'D', 'X'}, 29, 0, "Not an Imagic picture"},
     {"x.spc.img", 20000, {'S', 'Q'}, 16, 0, "Not a compressed Spectrum 512 image"},
 };
 

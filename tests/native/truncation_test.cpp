@@ -16,6 +16,7 @@
 #include "formats/format_table.h"
 #include "image/byte_reader.h"
 #include "tests/fixtures/colour_files.h"
+#include "tests/fixtures/imagic_files.h"
 #include "tests/native/test_support.h"
 
 namespace {
@@ -53,6 +54,7 @@ Bytes ArtDirector()
 }
 
 uint16_t LineColour(int line, int entry) { return Colour(line, entry % 16 + 1); }
+unsigned MppColour(int screen, int line, int slot) { return (unsigned)(line * 31 + slot * 7 + screen) & 0x7FFF; }
 uint32_t Grey(int x, int y) { return (uint32_t)(x + y) % 64 * 0x010101u; }
 
 const QuantumRecord* TwoRecords()
@@ -123,10 +125,19 @@ const Case kCases[] = {
      128, 128, true, HighBands, 7},
     {"ComputerEyes low", FORMAT_COMPUTEREYES, 0, [] { return MakeComputerEyes(0, Grey); }, 192022, 0, false, nullptr,
      997},
+    {"Imagic low", FORMAT_IMAGIC, 0, [] { return MakeImagic(0, Bands, IMAGIC_PACKED); }, 67, 67, true, Bands, 7},
+    {"Imagic medium, own runs", FORMAT_IMAGIC, 0, [] { return MakeImagic(1, MediumBands, IMAGIC_OWN_RUNS); }, 67, 67,
+     true, MediumBands, 7},
+    {"Imagic high stored", FORMAT_IMAGIC, 0, [] { return MakeImagic(2, HighBands, IMAGIC_STORED); }, 32065, 0, false,
+     HighBands, 37},
     {"Spectrum 512 extended", FORMAT_SPECTRUM_EXTENDED, 0, [] { return MakeSpectrumExtended(399, Bands, LineColour, false); },
      (size_t)-1, 0, false, nullptr, 101},
     {"Spectrum 512 extended packed", FORMAT_SPECTRUM_EXTENDED, 0,
      [] { return MakeSpectrumExtended(250, Bands, LineColour, true); }, (size_t)-1, 0, false, nullptr, 101},
+    {"MultiPalette", FORMAT_MULTIPALETTE, 0, [] { return MakeMultiPalette(1, 1, {'M', 'P'}, Bands, nullptr, MppColour); },
+     12, 12, true, nullptr, 37},
+    {"MultiPalette overscan two screens", FORMAT_MULTIPALETTE, 0,
+     [] { return MakeMultiPalette(3, 7, {}, Bands, MediumBands, MppColour); }, 12, 12, false, nullptr, 401},
 };
 
 // The cuts tried: every length near either end, and every step-th between.

@@ -192,7 +192,7 @@ TEST(Commands, OpenLoadsTheFileChosenInTheOpenDialog)
     const std::vector<std::string> types = {"All files", "Art Director", "C.O.L.R. Object Editor Mural",
                                             "Degas/Degas Elite", "Doodle", "MacPaint", "NeoChrome", "Spectrum 512",
                                             "GFA Artist", "Tiny", "GEM Image", "IFF ILBM", "STAD", "CrackArt",
-                                            "PhotoChrome", "MultiPalette", "QuantumPaint", "Paintworks", "ComputerEyes",
+                                            "Imagic", "PhotoChrome", "MultiPalette", "QuantumPaint", "Paintworks", "ComputerEyes",
                                             "Spectrum 512 extended"};
     EXPECT_EQ(reply.types, types);
     EXPECT_STREQ(appState.currentPath, picture.c_str());

@@ -1,0 +1,21 @@
+// Fuzz target: the decoder of a MultiPalette picture (.mpp) on arbitrary bytes, straight or,
+// with bit 7 of the first byte set, through the loader's rules and checks.
+#include "formats/colour_pictures.h"
+#include "formats/loader.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1) return 0;
+    uint8_t* file = StartFuzzInput(data + 1, size - 1);
+    uint32_t length = (uint32_t)(size - 1);
+    if (data[0] & 0x80) {
+        LoadImageData("a.mpp", file, length);
+        return 0;
+    }
+    displayImage.fileBuffer.data = file;
+    displayImage.fileBuffer.length = length;
+    ByteReader reader = MakeReader(file, length);
+    DecodeMultiPalette(&reader, 0);
+    return 0;
+}
