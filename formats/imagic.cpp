@@ -47,9 +47,10 @@ enum {
     IMAGIC_COLUMN_LINES = 200,
     IMAGIC_LINE_BYTES = 160,
     IMAGIC_MARK_BYTES = 9,
-    // A frame's base may be a frame itself; a chain longer than this (a
-    // chain that comes back to a picture on it too) is cut there.
-    IMAGIC_MOST_BASES = 16,
+    // A frame's base may be a frame itself, as in a film where each frame
+    // builds on the one before; a chain longer than this (a chain that
+    // comes back to a picture on it too) is cut there.
+    IMAGIC_MOST_BASES = 256,
 };
 
 static int ImagicResolution(const uint8_t* bytes, uint32_t size)
