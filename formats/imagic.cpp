@@ -229,6 +229,13 @@ static void BaseColumns(const uint8_t* bytes, uint32_t size, ImagicChain* chain,
         UnpackResult unpacked = UnpackInPlace(&data, &length, &packer);
         found = unpacked == UNPACK_DONE || unpacked == UNPACK_NOT_PACKED;
     }
+    // Each base of a chain is held while the bases under it are read: only
+    // what a picture can use is kept.
+    if (found && length > IMAGIC_LARGEST_FILE) {
+        uint8_t* kept = (uint8_t*)realloc(data, IMAGIC_LARGEST_FILE);
+        if (kept) data = kept;
+        length = IMAGIC_LARGEST_FILE;
+    }
     if (found && !ImagicRefusal(data, length)) PictureColumns(MakeReader(data, length), chain, depth + 1, columns);
     else if (!chain->missing) {
         memcpy(chain->missingName, name, sizeof name);
