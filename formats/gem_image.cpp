@@ -603,6 +603,7 @@ struct CrStates {
 };
 
 struct CrSearch {
+    const RGBQUAD* colours;  // of the pixel values
     const uint8_t* data;
     size_t length;
     size_t planeBytes, lineBytes, total, patternLength;
@@ -703,31 +704,6 @@ static int SearchLostCrs(CrSearch* s, uint64_t* end)
     return bestCost != UINT32_MAX && bestCost > 0;
 }
 
-// Where in a literal run of n bytes (real holds its n - 1 bytes that
-// stayed) the lost byte most likely was: the place that makes the run most
-// like the bytes of like, another line or plane at the same place. Sets
-// *score to the bits that then differ.
-static size_t PlaceLostByte(const uint8_t* real, size_t n, const uint8_t* like, int* score)
-{
-    auto differ = [](uint8_t a, uint8_t b) { return __builtin_popcount((unsigned)(a ^ b)); };
-    // Lost byte at i: real[0..i) against like[0..i), CR against like[i],
-    // real[i..) against like[i+1..).
-    std::vector<int> after(n + 1, 0);
-    for (size_t j = n - 1; j > 0; j--) after[j - 1] = after[j] + differ(real[j - 1], like[j]);
-    size_t best = 0;
-    int before = 0;
-    *score = INT32_MAX;
-    for (size_t i = 0; i < n; i++) {
-        int here = before + differ(CR, like[i]) + after[i];
-        if (here < *score) {
-            *score = here;
-            best = i;
-        }
-        if (i + 1 < n) before += differ(real[i], like[i]);
-    }
-    return best;
-}
-
 // A literal run that lost one byte of its data: where its bytes lie in the
 // scan lines and in the mended items.
 struct LostByteRun {
@@ -735,34 +711,67 @@ struct LostByteRun {
     const uint8_t* real;
 };
 
+// The colour number of pixel k of byte x of the line that starts at line in
+// scan, leaving out plane skip.
+static unsigned PixelValue(const CrSearch& s, const std::vector<uint8_t>& scan, size_t line, size_t x, int k,
+                           size_t skip)
+{
+    unsigned v = 0;
+    for (size_t p = 0; p < s.lineBytes / s.planeBytes; p++)
+        if (p != skip) v |= (unsigned)((scan[line + p * s.planeBytes + x] >> (7 - k)) & 1) << p;
+    return v;
+}
+
+static int ColourDistance(const RGBQUAD& a, const RGBQUAD& b)
+{
+    return abs(a.rgbRed - b.rgbRed) + abs(a.rgbGreen - b.rgbGreen) + abs(a.rgbBlue - b.rgbBlue);
+}
+
+// How far the 8 pixels that byte value makes at byte x of its plane's line
+// lie in colour from the pixels above and below them.
+static int ByteCost(const CrSearch& s, const std::vector<uint8_t>& scan, size_t line, size_t plane, size_t x,
+                    uint8_t value)
+{
+    int cost = 0;
+    for (int k = 0; k < 8; k++) {
+        unsigned v = PixelValue(s, scan, line, x, k, plane) | (unsigned)((value >> (7 - k)) & 1) << plane;
+        const RGBQUAD& c = s.colours[v];
+        if (line >= s.lineBytes)
+            cost += ColourDistance(c, s.colours[PixelValue(s, scan, line - s.lineBytes, x, k, SIZE_MAX)]);
+        if (line + s.lineBytes < s.total)
+            cost += ColourDistance(c, s.colours[PixelValue(s, scan, line + s.lineBytes, x, k, SIZE_MAX)]);
+    }
+    return cost;
+}
+
 // Places the lost byte of each run again, now that the whole picture is
-// known: against the same bytes of the other planes of its line (pictures
-// often repeat a plane) and of the lines above and below.
+// known: where the run's pixels come nearest in colour to those above and
+// below them.
 static void PlaceLostBytes(const CrSearch& s, const std::vector<LostByteRun>& runs, std::vector<uint8_t>* items,
                            std::vector<uint8_t>* scan)
 {
     for (const LostByteRun& run : runs) {
-        size_t plane = run.pos % s.lineBytes / s.planeBytes, lineStart = run.pos - run.pos % s.lineBytes;
-        std::vector<size_t> likes;
-        for (size_t p = 0; p < s.lineBytes / s.planeBytes; p++)
-            if (p != plane) likes.push_back(run.pos - plane * s.planeBytes + p * s.planeBytes);
-        if (lineStart >= s.lineBytes) likes.push_back(run.pos - s.lineBytes);
-        if (run.pos + s.lineBytes + run.n <= s.total) likes.push_back(run.pos + s.lineBytes);
-        size_t place = run.n - 1;
-        int best = INT32_MAX;
-        for (size_t like : likes) {
-            int score;
-            size_t at = PlaceLostByte(run.real, run.n, &(*scan)[like], &score);
-            if (score < best) {
-                best = score;
-                place = at;
+        size_t line = run.pos - run.pos % s.lineBytes, plane = run.pos % s.lineBytes / s.planeBytes;
+        size_t x0 = run.pos % s.planeBytes, n = run.n;
+        // Lost byte at i: real[0..i) at 0..i, CR at i, real[i..) at i+1...
+        std::vector<int> after(n + 1, 0);
+        for (size_t j = n - 1; j > 0; j--)
+            after[j - 1] = after[j] + ByteCost(s, *scan, line, plane, x0 + j, run.real[j - 1]);
+        size_t place = n - 1;
+        int best = INT32_MAX, before = 0;
+        for (size_t i = 0; i < n; i++) {
+            int here = before + ByteCost(s, *scan, line, plane, x0 + i, CR) + after[i];
+            if (here < best) {
+                best = here;
+                place = i;
             }
+            if (i + 1 < n) before += ByteCost(s, *scan, line, plane, x0 + i, run.real[i]);
         }
         uint8_t* out = &(*scan)[run.pos];
         memcpy(out, run.real, place);
         out[place] = CR;
-        memcpy(out + place + 1, run.real + place, run.n - 1 - place);
-        memcpy(&(*items)[run.itemAt], out, run.n);
+        memcpy(out + place + 1, run.real + place, n - 1 - place);
+        memcpy(&(*items)[run.itemAt], out, n);
     }
 }
 
@@ -813,11 +822,12 @@ static std::vector<uint8_t> PutBackCrs(CrSearch& s, uint64_t end)
 // The items of a planar picture with the CR bytes a transfer dropped put
 // back, when its data hold no 0D byte and a reading that puts some back
 // comes out even; returns 1 and fills repaired, else 0.
-static int RepairLostCrs(ByteReader data, const GemHeader& h, std::vector<uint8_t>* repaired)
+static int RepairLostCrs(ByteReader data, const GemHeader& h, const RGBQUAD* colours, std::vector<uint8_t>* repaired)
 {
     if (h.planes > 8 || h.bgrPixels || h.patternLength < 1 || h.patternLength > 8) return 0;
     if (data.length > CR_MOST_DATA || memchr(data.base, CR, data.length)) return 0;
     CrSearch s;
+    s.colours = colours;
     s.data = data.base;
     s.length = data.length;
     s.planeBytes = (h.width + 7) / 8;
@@ -850,7 +860,8 @@ void DecodeGemImage(ByteReader* file, int)
         return;
     }
     int bitCount = chunky ? 24 : PlanarBitCount(h.planes);
-    if (BeginDisplayImage((int32_t)h.width, (int32_t)h.height, bitCount, h.bgrPixels ? 24 : h.planes, (int)h.headerBytes)) {
+    int planes = h.bgrPixels ? 24 : h.planes;
+    if (BeginDisplayImage((int32_t)h.width, (int32_t)h.height, bitCount, planes, (int)h.headerBytes)) {
         if (bitCount <= 4) memcpy(displayImage.palette, colours, sizeof(RGBQUAD) << bitCount);
         ByteReader data = SubReader(*file, h.headerBytes, file->length);
         uint32_t packed[256];
@@ -861,7 +872,7 @@ void DecodeGemImage(ByteReader* file, int)
         // their CR bytes.
         std::vector<uint8_t> repaired;
         int spare = scan.y >= (int)h.height && Remaining(&data) > 2;
-        if (spare && RepairLostCrs(SubReader(*file, h.headerBytes, file->length), h, &repaired)) {
+        if (spare && RepairLostCrs(SubReader(*file, h.headerBytes, file->length), h, colours, &repaired)) {
             ByteReader items = MakeReader(repaired.data(), repaired.size());
             scan = GemScan{&h, packed, line, indices, lineBytes, 0, 1, 0, 1};
             DecodeItems(&items, &scan);
