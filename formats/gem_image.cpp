@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <queue>
 #include <tuple>
@@ -704,11 +705,13 @@ static int SearchLostCrs(CrSearch* s, uint64_t* end)
     return bestCost != UINT32_MAX && bestCost > 0;
 }
 
-// A literal run that lost one byte of its data: where its bytes lie in the
-// scan lines and in the mended items.
-struct LostByteRun {
-    size_t pos, n, itemAt;
-    const uint8_t* real;
+// One item of the mended reading: its bytes, and the scan-line bytes it
+// lays down from pos.
+struct CrPiece {
+    std::vector<uint8_t> item, bytes;
+    size_t pos;
+    CrStepKind kind;
+    const uint8_t* real;  // a literal run's data that stayed, when it lost one byte
 };
 
 // The colour number of pixel k of byte x of the line that starts at line in
@@ -744,35 +747,74 @@ static int ByteCost(const CrSearch& s, const std::vector<uint8_t>& scan, size_t 
     return cost;
 }
 
-// Places the lost byte of each run again, now that the whole picture is
-// known: where the run's pixels come nearest in colour to those above and
-// below them.
-static void PlaceLostBytes(const CrSearch& s, const std::vector<LostByteRun>& runs, std::vector<uint8_t>* items,
-                           std::vector<uint8_t>* scan)
+// The colour cost of n scan-line bytes laid down at pos of its plane's line.
+static int BytesCost(const CrSearch& s, const std::vector<uint8_t>& scan, size_t pos, const uint8_t* bytes, size_t n)
 {
-    for (const LostByteRun& run : runs) {
-        size_t line = run.pos - run.pos % s.lineBytes, plane = run.pos % s.lineBytes / s.planeBytes;
-        size_t x0 = run.pos % s.planeBytes, n = run.n;
-        // Lost byte at i: real[0..i) at 0..i, CR at i, real[i..) at i+1...
-        std::vector<int> after(n + 1, 0);
-        for (size_t j = n - 1; j > 0; j--)
-            after[j - 1] = after[j] + ByteCost(s, *scan, line, plane, x0 + j, run.real[j - 1]);
-        size_t place = n - 1;
-        int best = INT32_MAX, before = 0;
-        for (size_t i = 0; i < n; i++) {
-            int here = before + ByteCost(s, *scan, line, plane, x0 + i, CR) + after[i];
-            if (here < best) {
-                best = here;
-                place = i;
-            }
-            if (i + 1 < n) before += ByteCost(s, *scan, line, plane, x0 + i, run.real[i]);
+    size_t line = pos - pos % s.lineBytes, plane = pos % s.lineBytes / s.planeBytes, x = pos % s.planeBytes;
+    int cost = 0;
+    for (size_t i = 0; i < n; i++) cost += ByteCost(s, scan, line, plane, x + i, bytes[i]);
+    return cost;
+}
+
+// Places the lost byte of a literal run where the run's pixels come nearest
+// in colour to those above and below them.
+static void PlaceLostByte(const CrSearch& s, CrPiece* run, std::vector<uint8_t>* scan)
+{
+    size_t line = run->pos - run->pos % s.lineBytes, plane = run->pos % s.lineBytes / s.planeBytes;
+    size_t x0 = run->pos % s.planeBytes, n = run->bytes.size();
+    const uint8_t* real = run->real;
+    // Lost byte at i: real[0..i) at 0..i, CR at i, real[i..) at i+1...
+    std::vector<int> after(n + 1, 0);
+    for (size_t j = n - 1; j > 0; j--) after[j - 1] = after[j] + ByteCost(s, *scan, line, plane, x0 + j, real[j - 1]);
+    size_t place = n - 1;
+    int best = INT32_MAX, before = 0;
+    for (size_t i = 0; i < n; i++) {
+        int here = before + ByteCost(s, *scan, line, plane, x0 + i, CR) + after[i];
+        if (here < best) {
+            best = here;
+            place = i;
         }
-        uint8_t* out = &(*scan)[run.pos];
-        memcpy(out, run.real, place);
-        out[place] = CR;
-        memcpy(out + place + 1, run.real + place, n - 1 - place);
-        memcpy(&(*items)[run.itemAt], out, n);
+        if (i + 1 < n) before += ByteCost(s, *scan, line, plane, x0 + i, real[i]);
     }
+    uint8_t* out = run->bytes.data();
+    memcpy(out, real, place);
+    out[place] = CR;
+    memcpy(out + place + 1, real + place, n - 1 - place);
+    memcpy(&(*scan)[run->pos], out, n);
+    memcpy(run->item.data() + 2, out, n);
+}
+
+// A lost solid run may have stood before any of the items that follow it in
+// its plane's line: it is moved to the place whose pixels come nearest in
+// colour to those above and below. Returns the index it ends at.
+static size_t PlaceLostSolid(const CrSearch& s, std::vector<CrPiece>* pieces, size_t i, std::vector<uint8_t>* scan)
+{
+    std::vector<CrPiece>& p = *pieces;
+    size_t start = p[i].pos, lineEnd = start - start % s.planeBytes + s.planeBytes, last = i;
+    while (last + 1 < p.size() && last - i < 16 && p[last + 1].kind != STEP_REPEAT && !p[last + 1].bytes.empty() &&
+           p[last + 1].pos + p[last + 1].bytes.size() <= lineEnd)
+        last++;
+    if (last == i) return i;
+    size_t best = i;
+    int bestCost = INT32_MAX;
+    std::vector<uint8_t> span;
+    for (size_t k = i; k <= last; k++) {
+        span.clear();
+        for (size_t j = i + 1; j <= k; j++) span.insert(span.end(), p[j].bytes.begin(), p[j].bytes.end());
+        span.insert(span.end(), p[i].bytes.begin(), p[i].bytes.end());
+        for (size_t j = k + 1; j <= last; j++) span.insert(span.end(), p[j].bytes.begin(), p[j].bytes.end());
+        int cost = BytesCost(s, *scan, start, span.data(), span.size());
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = k;
+        }
+    }
+    std::rotate(p.begin() + (ptrdiff_t)i, p.begin() + (ptrdiff_t)i + 1, p.begin() + (ptrdiff_t)best + 1);
+    for (size_t j = i, pos = start; j <= last; pos += p[j].bytes.size(), j++) {
+        p[j].pos = pos;
+        memcpy(&(*scan)[pos], p[j].bytes.data(), p[j].bytes.size());
+    }
+    return best;
 }
 
 // The items with the lost bytes put back, along the reading that ends in
@@ -786,34 +828,47 @@ static std::vector<uint8_t> PutBackCrs(CrSearch& s, uint64_t end)
         path.emplace_back(at, step);
         at = step.from;
     }
-    std::vector<uint8_t> out, scan(s.total, 0);
-    std::vector<LostByteRun> runs;
+    std::vector<CrPiece> pieces;
+    std::vector<uint8_t> scan(s.total, 0);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         const CrStep& step = it->second;
-        size_t at = (size_t)(step.from >> 32), pos = (size_t)(step.from & 0xFFFFFFFFu);
+        size_t at = (size_t)(step.from >> 32);
         const uint8_t* d = s.data + at;
+        CrPiece piece{{}, {}, (size_t)(step.from & 0xFFFFFFFFu), step.kind, nullptr};
         switch (step.kind) {
         case STEP_SOLID:
-            out.push_back(d[0]);
-            memset(&scan[pos], d[0] & 0x80 ? 0xFF : 0x00, d[0] & 0x7F);
+            piece.item = {d[0]};
+            piece.bytes.assign(d[0] & 0x7F, d[0] & 0x80 ? 0xFF : 0x00);
             break;
-        case STEP_LOST_SOLID: out.push_back(CR); break;
-        case STEP_REPEAT: out.insert(out.end(), {0x00, 0x00, 0xFF, step.dataLost ? (uint8_t)CR : d[3]}); break;
+        case STEP_LOST_SOLID:
+            piece.item = {(uint8_t)CR};
+            piece.bytes.assign(CR, 0x00);
+            break;
+        case STEP_REPEAT: piece.item = {0x00, 0x00, 0xFF, step.dataLost ? (uint8_t)CR : d[3]}; break;
         default: {
             uint8_t count = step.countLost ? (uint8_t)CR : d[1];
             const uint8_t* real = d + 2 - step.countLost;
             size_t runData = step.kind == STEP_LITERAL ? count : s.patternLength;
-            out.insert(out.end(), {d[0], count});
-            if (step.kind == STEP_LITERAL && step.dataLost == 1) runs.push_back({pos, runData, out.size(), real});
-            out.insert(out.end(), real, real + runData - step.dataLost);
-            out.insert(out.end(), step.dataLost, (uint8_t)CR);
+            piece.item = {d[0], count};
+            piece.item.insert(piece.item.end(), real, real + runData - step.dataLost);
+            piece.item.insert(piece.item.end(), step.dataLost, (uint8_t)CR);
+            if (step.kind == STEP_LITERAL && step.dataLost == 1) piece.real = real;
             size_t times = step.kind == STEP_LITERAL ? 1 : count;
-            for (size_t k = 0; k < times; k++) memcpy(&scan[pos + k * runData], &out[out.size() - runData], runData);
+            for (size_t k = 0; k < times; k++) piece.bytes.insert(piece.bytes.end(), piece.item.begin() + 2, piece.item.end());
             break;
         }
         }
+        if (!piece.bytes.empty()) memcpy(scan.data() + piece.pos, piece.bytes.data(), piece.bytes.size());
+        pieces.push_back(std::move(piece));
     }
-    for (int pass = 0; pass < 2; pass++) PlaceLostBytes(s, runs, &out, &scan);
+    for (int pass = 0; pass < 2; pass++) {
+        for (size_t i = 0; i < pieces.size(); i++)
+            if (pieces[i].kind == STEP_LOST_SOLID) i = PlaceLostSolid(s, &pieces, i, &scan);
+        for (CrPiece& piece : pieces)
+            if (piece.real) PlaceLostByte(s, &piece, &scan);
+    }
+    std::vector<uint8_t> out;
+    for (const CrPiece& piece : pieces) out.insert(out.end(), piece.item.begin(), piece.item.end());
     size_t used = (size_t)(end >> 32);
     out.insert(out.end(), s.data + used, s.data + s.length);
     return out;
