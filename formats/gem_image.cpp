@@ -854,7 +854,8 @@ static std::vector<uint8_t> PutBackCrs(CrSearch& s, uint64_t end)
             piece.item.insert(piece.item.end(), step.dataLost, (uint8_t)CR);
             if (step.kind == STEP_LITERAL && step.dataLost == 1) piece.real = real;
             size_t times = step.kind == STEP_LITERAL ? 1 : count;
-            for (size_t k = 0; k < times; k++) piece.bytes.insert(piece.bytes.end(), piece.item.begin() + 2, piece.item.end());
+            for (size_t k = 0; k < times; k++)
+                piece.bytes.insert(piece.bytes.end(), piece.item.begin() + 2, piece.item.end());
             break;
         }
         }
