@@ -15,8 +15,14 @@
 // pattern-length bytes n times; 80 n copies n bytes; any other byte b is a
 // solid run of b & 7F bytes of FF (bit 7 set) or 00. Runs may cross from
 // one scan line into the next.
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <functional>
+#include <queue>
+#include <tuple>
+#include <vector>
 
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
@@ -330,22 +336,36 @@ static void PutLiteral(GemScan* s, ByteReader* in, size_t count)
 static void FillPattern(uint8_t* at, const uint8_t* pattern, size_t length, size_t total)
 {
     if (length == 0 || total == 0) return;
-    if (length <= 8 && 8 % length == 0) {
-        uint8_t word[8];
-        memcpy(word, pattern, length);
-        for (size_t w = length; w < 8; w *= 2) memcpy(word + w, word, w);
-        for (size_t i = 0; i < total; i += 8) memcpy(at + i, word, 8);
+    uint64_t word;
+    switch (length) {
+    case 1: word = pattern[0] * 0x0101010101010101ull; break;
+    case 2: {
+        uint16_t v;
+        memcpy(&v, pattern, 2);
+        word = v * 0x0001000100010001ull;
+        break;
+    }
+    case 3: {
+        uint32_t v;
+        memcpy(&v, pattern, 4);
+        for (size_t i = 0; i < total; i += 3) memcpy(at + i, &v, 4);
         return;
     }
-    if (length == 3) {
-        uint32_t word;
-        memcpy(&word, pattern, 4);
-        for (size_t i = 0; i < total; i += 3) memcpy(at + i, &word, 4);
+    case 4: {
+        uint32_t v;
+        memcpy(&v, pattern, 4);
+        word = v * 0x0000000100000001ull;
+        break;
+    }
+    case 8: memcpy(&word, pattern, 8); break;
+    default: {
+        size_t seed = total < length ? total : length;
+        memcpy(at, pattern, seed);
+        for (size_t w = seed; w < total; w *= 2) memcpy(at + w, at, w < total - w ? w : total - w);
         return;
     }
-    size_t seed = total < length ? total : length;
-    memcpy(at, pattern, seed);
-    for (size_t w = seed; w < total; w *= 2) memcpy(at + w, at, w < total - w ? w : total - w);
+    }
+    for (size_t i = 0; i < total; i += 8) memcpy(at + i, &word, 8);
 }
 
 // times copies of pattern[0..length), which may cross into the next lines.
@@ -380,14 +400,14 @@ static void PutShortLiteral(GemScan* s, ByteReader* in, size_t count)
     LineFilled(s, count);
 }
 
-// The items while the file holds every byte of the next one and 16 bytes
+// The items while the file holds every byte of the next one and 32 bytes
 // more: each run that ends inside the scan line is laid down in place,
 // short ones a word at a time; one that reaches past the line goes through
 // the line-by-line steps above.
 static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
 {
     size_t longest = 255 * s->unit > patternLength ? 255 * s->unit : patternLength;
-    size_t spare = 2 + longest + 16;
+    size_t spare = 2 + longest + 32;
     if (Remaining(in) <= spare) return;
     const uint8_t* p = in->base + in->position;
     const uint8_t* last = in->base + in->length - spare;
@@ -408,9 +428,11 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
                 at = line + s->fill;
                 continue;
             }
-            if (n <= 16) {
+            if (n <= 32) {
                 memcpy(at, &v, 8);
                 memcpy(at + 8, &v, 8);
+                memcpy(at + 16, &v, 8);
+                memcpy(at + 24, &v, 8);
             } else {
                 memset(at, (uint8_t)v, n);
             }
@@ -427,7 +449,12 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
                 at = line + s->fill;
                 continue;
             }
-            memcpy(at, p, n <= 16 ? 16 : n);
+            if (n <= 16)
+                memcpy(at, p, 16);
+            else if (n <= 32)
+                memcpy(at, p, 32);
+            else
+                memcpy(at, p, n);
             at += n;
             p += n;
         } else if (p[1]) {
@@ -509,6 +536,297 @@ static void FillLines(int y, const RGBQUAD* colour)
     for (uint8_t* out = DisplayLine(++y); out; out = DisplayLine(++y)) memcpy(out, first, bytes);
 }
 
+// Files that went through a text-mode transfer which dropped every CR byte
+// (0D) of them. Their items no longer come out even: the picture fills up
+// with data to spare. Writers that pack each
+// plane's line on its own never let a run cross the end of a plane's line,
+// so the lost bytes can be found again: of the ways to read the items with
+// 0D bytes put back, the one that puts back the fewest, keeps every run
+// inside its plane's line, fills the picture exactly and uses up the data.
+// A 0D byte may have been a solid run of 13 zero bytes, the count of a
+// literal or pattern run or of a line repetition, or bytes of the data of
+// a literal or pattern run.
+enum {
+    CR = 0x0D,
+    CR_MOST_DATA = 64 * 1024,     // larger files are not searched
+    CR_WAYS_PER_BYTE = 16,        // ways of reading kept at each data byte
+    CR_STATES_PER_BYTE = 16,      // the search gives up past so many states
+    CR_MOST_IN_ONE_RUN = 3,       // lost bytes looked for in one run's data
+};
+
+enum CrStepKind : uint8_t { STEP_SOLID, STEP_LOST_SOLID, STEP_LITERAL, STEP_PATTERN, STEP_REPEAT };
+
+// How a reading reached a state: the state before and the item read.
+struct CrStep {
+    uint64_t from;
+    uint32_t cost;
+    CrStepKind kind;
+    uint8_t countLost;  // the item's count byte was a 0D
+    uint8_t dataLost;   // 0D bytes of the run's data (or the repetition's count)
+};
+
+// The states reached, in an open-addressed table of a fixed size (twice the
+// most states the search keeps).
+struct CrStates {
+    struct Slot {
+        uint64_t key;  // EMPTY_STATE when free
+        CrStep step;
+    };
+    static const uint64_t EMPTY_STATE = UINT64_MAX;
+    std::vector<Slot> slots;
+    size_t count = 0;
+    int shift = 64;
+
+    void Reset(size_t most)
+    {
+        size_t size = 16;
+        shift = 60;
+        while (size < 2 * most) size *= 2, shift--;
+        slots.assign(size, Slot{EMPTY_STATE, {}});
+        count = 0;
+    }
+    // The slot of key: its own, or the free one it would take.
+    Slot* Place(uint64_t key)
+    {
+        size_t mask = slots.size() - 1;
+        for (size_t i = (size_t)((key * 0x9E3779B97F4A7C15ull) >> shift) & mask;; i = (i + 1) & mask)
+            if (slots[i].key == key || slots[i].key == EMPTY_STATE) return &slots[i];
+    }
+    const CrStep& At(uint64_t key) { return Place(key)->step; }
+};
+
+struct CrSearch {
+    const uint8_t* data;
+    size_t length;
+    size_t planeBytes, lineBytes, total, patternLength;
+    CrStates steps;
+    std::priority_queue<std::tuple<uint32_t, uint32_t, uint32_t>, std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>,
+                        std::greater<std::tuple<uint32_t, uint32_t, uint32_t>>>
+        queue;  // (data position, cost, scan-line position)
+};
+
+static uint64_t CrState(size_t at, size_t pos)
+{
+    return (uint64_t)at << 32 | pos;
+}
+
+// 1 when n bytes from scan-line position pos stay inside one plane's line.
+static int RunFits(const CrSearch& s, size_t pos, size_t n)
+{
+    return n > 0 && pos % s.planeBytes + n <= s.planeBytes;
+}
+
+// The scan-line position after a repetition of the next line times times,
+// cut so that the line still fits in the picture.
+static size_t RepeatedTo(const CrSearch& s, size_t pos, size_t times)
+{
+    size_t to = pos + (times - 1) * s.lineBytes;
+    return to + s.lineBytes <= s.total ? to : s.total - s.lineBytes;
+}
+
+static void Reach(CrSearch* s, uint64_t from, size_t at, size_t pos, uint32_t cost, CrStepKind kind, int countLost,
+                  int dataLost)
+{
+    if (at > s->length || pos > s->total) return;
+    uint64_t key = CrState(at, pos);
+    CrStates::Slot* slot = s->steps.Place(key);
+    if (slot->key == key && slot->step.cost <= cost) return;
+    if (slot->key != key) {
+        slot->key = key;
+        s->steps.count++;
+    }
+    slot->step = CrStep{from, cost, kind, (uint8_t)countLost, (uint8_t)dataLost};
+    s->queue.emplace((uint32_t)at, cost, (uint32_t)pos);
+}
+
+// The readings of the item at data position at, scan-line position pos.
+static void ReadItemWays(CrSearch* s, size_t at, size_t pos, uint32_t cost)
+{
+    uint64_t here = CrState(at, pos);
+    if (RunFits(*s, pos, 13)) Reach(s, here, at, pos + 13, cost + 1, STEP_LOST_SOLID, 0, 0);
+    if (at >= s->length) return;
+    uint8_t b = s->data[at];
+    if (b & 0x7F) {
+        if (RunFits(*s, pos, b & 0x7F)) Reach(s, here, at + 1, pos + (b & 0x7F), cost, STEP_SOLID, 0, 0);
+        return;
+    }
+    for (int countLost = 0; countLost <= 1; countLost++) {
+        if (!countLost && at + 1 >= s->length) continue;
+        size_t count = countLost ? (size_t)CR : s->data[at + 1];
+        size_t next = at + 2 - countLost;
+        if (b == 0x80 || count != 0) {
+            size_t runData = b == 0x80 ? count : s->patternLength;
+            size_t n = b == 0x80 ? count : count * s->patternLength;
+            if (!RunFits(*s, pos, n)) continue;
+            for (size_t lost = 0; lost <= CR_MOST_IN_ONE_RUN && lost <= runData; lost++)
+                Reach(s, here, next + runData - lost, pos + n, cost + countLost + (uint32_t)lost,
+                      b == 0x80 ? STEP_LITERAL : STEP_PATTERN, countLost, (int)lost);
+        } else if (pos % s->lineBytes == 0 && next < s->length && s->data[next] == 0xFF) {
+            // 00 00 FF n: n itself may be the lost byte. The lines the
+            // next one fills beyond itself are counted here.
+            if (next + 1 < s->length && s->data[next + 1])
+                Reach(s, here, next + 2, RepeatedTo(*s, pos, s->data[next + 1]), cost, STEP_REPEAT, 0, 0);
+            Reach(s, here, next + 1, RepeatedTo(*s, pos, CR), cost + 1, STEP_REPEAT, 0, 1);
+        }
+    }
+}
+
+// Finds the reading; returns the state it ends in, or 0 with none.
+static int SearchLostCrs(CrSearch* s, uint64_t* end)
+{
+    std::vector<uint8_t> waysAt(s->length + 1, 0);
+    size_t mostStates = CR_STATES_PER_BYTE * (s->length + 1);
+    s->steps.Reset(mostStates);
+    size_t mostSteps = CR_WAYS_PER_BYTE * (s->length + 1);
+    uint32_t bestCost = UINT32_MAX;
+    Reach(s, 0, 0, 0, 0, STEP_SOLID, 0, 0);
+    s->steps.Place(0)->step.from = UINT64_MAX;
+    size_t expanded = 0;
+    while (!s->queue.empty() && expanded < mostSteps && s->steps.count < mostStates) {
+        auto [at, cost, pos] = s->queue.top();
+        s->queue.pop();
+        if (s->steps.At(CrState(at, pos)).cost != cost || waysAt[at] >= CR_WAYS_PER_BYTE) continue;
+        waysAt[at]++;
+        expanded++;
+        if (pos == s->total) {
+            if (s->length - at <= 2 && cost < bestCost) {
+                bestCost = cost;
+                *end = CrState(at, pos);
+            }
+            continue;
+        }
+        ReadItemWays(s, at, pos, cost);
+    }
+    return bestCost != UINT32_MAX && bestCost > 0;
+}
+
+// Where in a literal run of n bytes (real holds its n - 1 bytes that
+// stayed) the lost byte most likely was: the place that makes the run most
+// like the bytes of like, another line or plane at the same place. Sets
+// *score to the bits that then differ.
+static size_t PlaceLostByte(const uint8_t* real, size_t n, const uint8_t* like, int* score)
+{
+    auto differ = [](uint8_t a, uint8_t b) { return __builtin_popcount((unsigned)(a ^ b)); };
+    // Lost byte at i: real[0..i) against like[0..i), CR against like[i],
+    // real[i..) against like[i+1..).
+    std::vector<int> after(n + 1, 0);
+    for (size_t j = n - 1; j > 0; j--) after[j - 1] = after[j] + differ(real[j - 1], like[j]);
+    size_t best = 0;
+    int before = 0;
+    *score = INT32_MAX;
+    for (size_t i = 0; i < n; i++) {
+        int here = before + differ(CR, like[i]) + after[i];
+        if (here < *score) {
+            *score = here;
+            best = i;
+        }
+        if (i + 1 < n) before += differ(real[i], like[i]);
+    }
+    return best;
+}
+
+// A literal run that lost one byte of its data: where its bytes lie in the
+// scan lines and in the mended items.
+struct LostByteRun {
+    size_t pos, n, itemAt;
+    const uint8_t* real;
+};
+
+// Places the lost byte of each run again, now that the whole picture is
+// known: against the same bytes of the other planes of its line (pictures
+// often repeat a plane) and of the lines above and below.
+static void PlaceLostBytes(const CrSearch& s, const std::vector<LostByteRun>& runs, std::vector<uint8_t>* items,
+                           std::vector<uint8_t>* scan)
+{
+    for (const LostByteRun& run : runs) {
+        size_t plane = run.pos % s.lineBytes / s.planeBytes, lineStart = run.pos - run.pos % s.lineBytes;
+        std::vector<size_t> likes;
+        for (size_t p = 0; p < s.lineBytes / s.planeBytes; p++)
+            if (p != plane) likes.push_back(run.pos - plane * s.planeBytes + p * s.planeBytes);
+        if (lineStart >= s.lineBytes) likes.push_back(run.pos - s.lineBytes);
+        if (run.pos + s.lineBytes + run.n <= s.total) likes.push_back(run.pos + s.lineBytes);
+        size_t place = run.n - 1;
+        int best = INT32_MAX;
+        for (size_t like : likes) {
+            int score;
+            size_t at = PlaceLostByte(run.real, run.n, &(*scan)[like], &score);
+            if (score < best) {
+                best = score;
+                place = at;
+            }
+        }
+        uint8_t* out = &(*scan)[run.pos];
+        memcpy(out, run.real, place);
+        out[place] = CR;
+        memcpy(out + place + 1, run.real + place, run.n - 1 - place);
+        memcpy(&(*items)[run.itemAt], out, run.n);
+    }
+}
+
+// The items with the lost bytes put back, along the reading that ends in
+// end. A lost byte of a literal run's data is placed where it fits the
+// picture best; other lost data bytes end their run.
+static std::vector<uint8_t> PutBackCrs(CrSearch& s, uint64_t end)
+{
+    std::vector<std::pair<uint64_t, CrStep>> path;
+    for (uint64_t at = end; at != 0;) {
+        const CrStep& step = s.steps.At(at);
+        path.emplace_back(at, step);
+        at = step.from;
+    }
+    std::vector<uint8_t> out, scan(s.total, 0);
+    std::vector<LostByteRun> runs;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        const CrStep& step = it->second;
+        size_t at = (size_t)(step.from >> 32), pos = (size_t)(step.from & 0xFFFFFFFFu);
+        const uint8_t* d = s.data + at;
+        switch (step.kind) {
+        case STEP_SOLID:
+            out.push_back(d[0]);
+            memset(&scan[pos], d[0] & 0x80 ? 0xFF : 0x00, d[0] & 0x7F);
+            break;
+        case STEP_LOST_SOLID: out.push_back(CR); break;
+        case STEP_REPEAT: out.insert(out.end(), {0x00, 0x00, 0xFF, step.dataLost ? (uint8_t)CR : d[3]}); break;
+        default: {
+            uint8_t count = step.countLost ? (uint8_t)CR : d[1];
+            const uint8_t* real = d + 2 - step.countLost;
+            size_t runData = step.kind == STEP_LITERAL ? count : s.patternLength;
+            out.insert(out.end(), {d[0], count});
+            if (step.kind == STEP_LITERAL && step.dataLost == 1) runs.push_back({pos, runData, out.size(), real});
+            out.insert(out.end(), real, real + runData - step.dataLost);
+            out.insert(out.end(), step.dataLost, (uint8_t)CR);
+            size_t times = step.kind == STEP_LITERAL ? 1 : count;
+            for (size_t k = 0; k < times; k++) memcpy(&scan[pos + k * runData], &out[out.size() - runData], runData);
+            break;
+        }
+        }
+    }
+    for (int pass = 0; pass < 2; pass++) PlaceLostBytes(s, runs, &out, &scan);
+    size_t used = (size_t)(end >> 32);
+    out.insert(out.end(), s.data + used, s.data + s.length);
+    return out;
+}
+
+// The items of a planar picture with the CR bytes a transfer dropped put
+// back, when its data hold no 0D byte and a reading that puts some back
+// comes out even; returns 1 and fills repaired, else 0.
+static int RepairLostCrs(ByteReader data, const GemHeader& h, std::vector<uint8_t>* repaired)
+{
+    if (h.planes > 8 || h.bgrPixels || h.patternLength < 1 || h.patternLength > 8) return 0;
+    if (data.length > CR_MOST_DATA || memchr(data.base, CR, data.length)) return 0;
+    CrSearch s;
+    s.data = data.base;
+    s.length = data.length;
+    s.planeBytes = (h.width + 7) / 8;
+    s.lineBytes = s.planeBytes * h.planes;
+    s.total = s.lineBytes * h.height;
+    s.patternLength = (size_t)h.patternLength;
+    uint64_t end = 0;
+    if (!SearchLostCrs(&s, &end)) return 0;
+    *repaired = PutBackCrs(s, end);
+    return 1;
+}
+
 void DecodeGemImage(ByteReader* file, int)
 {
     if (!BeginDecode(file, 2 * GEM_HEADER_WORDS)) return;
@@ -536,6 +854,15 @@ void DecodeGemImage(ByteReader* file, int)
         if (bitCount == 24 && !chunky) PackColours(colours, packed);
         GemScan scan = {&h, packed, line, indices, lineBytes, 0, h.bgrPixels ? 3u : 1u, 0, 1};
         DecodeItems(&data, &scan);
+        // Items that fill the picture with data to spare may have lost
+        // their CR bytes.
+        std::vector<uint8_t> repaired;
+        int spare = scan.y >= (int)h.height && Remaining(&data) > 2;
+        if (spare && RepairLostCrs(SubReader(*file, h.headerBytes, file->length), h, &repaired)) {
+            ByteReader items = MakeReader(repaired.data(), repaired.size());
+            scan = GemScan{&h, packed, line, indices, lineBytes, 0, 1, 0, 1};
+            DecodeItems(&items, &scan);
+        }
         // Lines the data does not reach show pixel value 0.
         FillLines(scan.y, bitCount == 24 && !chunky ? &colours[0] : nullptr);
         ShowDisplayImage();

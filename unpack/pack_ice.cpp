@@ -49,12 +49,11 @@ int ReadIceHeader(const uint8_t* bytes, uint32_t available, uint32_t* blockLengt
 // packer's own unpacker stands, so before one the containers not yet begun
 // are given back to the stream. Below the count the buffer holds zeros or
 // the stream's next bits, so that loading them again changes nothing.
-template <int LONGS>
+template <int LONGS, uint32_t FLOOR = ICE_HEADER>
 struct IceReader {
     enum { CONTAINER_BYTES = LONGS ? 4 : 1, CONTAINER_BITS = 8 * CONTAINER_BYTES };
     const uint8_t* base;
-    uint32_t position;  // bytes [floor, position) are still in the stream
-    uint32_t floor;
+    uint32_t position;  // bytes [FLOOR, position) are still in the stream
     uint64_t bits;
     unsigned count;
     int overrun;
@@ -65,7 +64,7 @@ struct IceReader {
     void Refill()
     {
         if (LONGS) {
-            if (count <= 32 && position - floor >= 4) {
+            if (count <= 32 && position - FLOOR >= 4) {
                 position -= 4;
                 const uint8_t* p = base + position;
                 uint64_t word = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
@@ -74,7 +73,7 @@ struct IceReader {
             }
         } else if (count > 56) {
             return;
-        } else if (position - floor >= 8) {
+        } else if (position - FLOOR >= 8) {
             // Eight bytes at once, the one read first (the highest) on top.
             const uint8_t* p = base + position - 8;
             uint64_t eight = (uint64_t)p[7] << 56 | (uint64_t)p[6] << 48 | (uint64_t)p[5] << 40 |
@@ -85,7 +84,7 @@ struct IceReader {
             position -= (uint32_t)whole;
             count += 8 * whole;
         } else {
-            while (count <= 56 && position > floor) {
+            while (count <= 56 && position > FLOOR) {
                 bits |= (uint64_t)base[--position] << (56 - count);
                 count += 8;
             }
@@ -135,9 +134,9 @@ template <int LONGS>
 static void TakeFirstContainer(IceReader<LONGS>* r)
 {
     uint32_t bytes = LONGS ? 4 : 1;
-    if (r->position - r->floor < bytes) {
+    if (r->position - ICE_HEADER < bytes) {
         r->overrun = 1;
-        r->position = r->floor;
+        r->position = ICE_HEADER;
         return;
     }
     r->position -= bytes;
@@ -384,7 +383,7 @@ static inline void UnfilterGroup(uint8_t* group)
 template <int LONGS>
 static int UnpackIceStream(const uint8_t* bytes, uint32_t blockLength, uint8_t* out, uint32_t unpackedLength)
 {
-    IceReader<LONGS> r = {bytes, blockLength, ICE_HEADER, 0, 0, 0};
+    IceReader<LONGS> r = {bytes, blockLength, 0, 0, 0};
     TakeFirstContainer(&r);
     // The output is filled from its end: at is the number of bytes still
     // to be written at its start.
@@ -407,7 +406,7 @@ static int UnpackIceStream(const uint8_t* bytes, uint32_t blockLength, uint8_t* 
         if (literals) {
             // Literals come from where the packer's unpacker stands.
             r.Stand();
-            if (literals > at || literals > r.position - r.floor) return 0;
+            if (literals > at || literals > r.position - ICE_HEADER) return 0;
             at -= literals;
             r.position -= literals;
             uint8_t* to = out + at;
@@ -432,11 +431,11 @@ static int UnpackIceStream(const uint8_t* bytes, uint32_t blockLength, uint8_t* 
     // The filter bits may run on into the header. Every packed byte must
     // have been used: a stream of the other width, or a damaged one, stops
     // short of its start.
-    r.floor = 0;
-    if (!r.Take(1)) return !r.overrun && r.Standing() <= ICE_HEADER;
+    IceReader<LONGS, 0> tail = {r.base, r.position, r.bits, r.count, r.overrun};
+    if (!tail.Take(1)) return !tail.overrun && tail.Standing() <= ICE_HEADER;
     uint32_t groups = 4000;
-    if (r.Take(1)) groups = r.Take(16) + 1;
-    if (r.overrun || r.Standing() > ICE_HEADER || (uint64_t)groups * 8 > unpackedLength) return 0;
+    if (tail.Take(1)) groups = tail.Take(16) + 1;
+    if (tail.overrun || tail.Standing() > ICE_HEADER || (uint64_t)groups * 8 > unpackedLength) return 0;
     for (uint8_t* group = out + unpackedLength - (size_t)groups * 8; group < out + unpackedLength; group += 8)
         UnfilterGroup(group);
     return 1;

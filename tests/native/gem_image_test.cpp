@@ -441,4 +441,31 @@ TEST_F(GemImage, LargerPicturesOfEveryDepthRoundTrip)
     }
 }
 
+TEST_F(GemImage, LostCrBytesPutBack)
+{
+    // A file whose every 0D byte a text-mode transfer dropped. 1 plane of
+    // 208 x 16 (26 bytes a line): line 0 one literal run; line 1 two
+    // literal runs of 13 bytes (counts 0D); line 2 as line 0, shown 13
+    // times (count 0D); line 15 as line 1.
+    // Read as they stand, the items run into solid runs of 7x and Fx and
+    // fill the picture with data to spare.
+    Bytes left = {0x02, 0x7E, 0xFE, 0x7D, 0xFD, 0x7C, 0xFC, 0x7B, 0x11, 0x22, 0x33, 0x44, 0x55};
+    Bytes right = {0x01, 0x7F, 0xFB, 0x7A, 0xFA, 0x79, 0xF9, 0x78, 0x66, 0x77, 0x88, 0x99, 0xAA};
+    Bytes whole = Literal(Concat(left, right)), halves = Concat(Literal(left), Literal(right));
+    Bytes items = Concat(Concat(whole, halves), Concat(Concat({0x00, 0x00, 0xFF, 0x0D}, whole), halves));
+    static Bytes line;
+    line = Concat(left, right);
+    auto want = [](int x, int) { return (line[x / 8] >> (7 - x % 8)) & 1; };
+    GemFile g;
+    g.width = 208;
+    g.height = 16;
+    g.items = items;
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    EXPECT_EQ(PixelsDifferingFrom(want, 208, 16), 0) << "the file as written";
+    g.items.erase(std::remove(g.items.begin(), g.items.end(), (uint8_t)0x0D), g.items.end());
+    ASSERT_EQ(g.items.size(), items.size() - 5);
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    EXPECT_EQ(PixelsDifferingFrom(want, 208, 16), 0) << "the file without its 0D bytes";
+}
+
 }  // namespace
