@@ -565,26 +565,17 @@ struct CrStep {
     uint8_t dataLost;   // 0D bytes of the run's data (or the repetition's count)
 };
 
-// The states reached, in an open-addressed table of a fixed size (twice the
-// most states the search keeps).
+// The states reached, in an open-addressed table kept at most half full.
 struct CrStates {
     struct Slot {
         uint64_t key;  // EMPTY_STATE when free
         CrStep step;
     };
     static const uint64_t EMPTY_STATE = UINT64_MAX;
-    std::vector<Slot> slots;
+    std::vector<Slot> slots = std::vector<Slot>(1024, Slot{EMPTY_STATE, {}});
     size_t count = 0;
-    int shift = 64;
+    int shift = 54;
 
-    void Reset(size_t most)
-    {
-        size_t size = 16;
-        shift = 60;
-        while (size < 2 * most) size *= 2, shift--;
-        slots.assign(size, Slot{EMPTY_STATE, {}});
-        count = 0;
-    }
     // The slot of key: its own, or the free one it would take.
     Slot* Place(uint64_t key)
     {
@@ -593,6 +584,22 @@ struct CrStates {
             if (slots[i].key == key || slots[i].key == EMPTY_STATE) return &slots[i];
     }
     const CrStep& At(uint64_t key) { return Place(key)->step; }
+    // Takes a new key into slot (from Place), doubling the table when it
+    // is half full.
+    Slot* Take(Slot* slot, uint64_t key)
+    {
+        if (2 * (count + 1) > slots.size()) {
+            std::vector<Slot> old(2 * slots.size(), Slot{EMPTY_STATE, {}});
+            old.swap(slots);
+            shift--;
+            for (const Slot& o : old)
+                if (o.key != EMPTY_STATE) *Place(o.key) = o;
+            slot = Place(key);
+        }
+        slot->key = key;
+        count++;
+        return slot;
+    }
 };
 
 struct CrSearch {
@@ -631,10 +638,7 @@ static void Reach(CrSearch* s, uint64_t from, size_t at, size_t pos, uint32_t co
     uint64_t key = CrState(at, pos);
     CrStates::Slot* slot = s->steps.Place(key);
     if (slot->key == key && slot->step.cost <= cost) return;
-    if (slot->key != key) {
-        slot->key = key;
-        s->steps.count++;
-    }
+    if (slot->key != key) slot = s->steps.Take(slot, key);
     slot->step = CrStep{from, cost, kind, (uint8_t)countLost, (uint8_t)dataLost};
     s->queue.emplace((uint32_t)at, cost, (uint32_t)pos);
 }
@@ -676,7 +680,6 @@ static int SearchLostCrs(CrSearch* s, uint64_t* end)
 {
     std::vector<uint8_t> waysAt(s->length + 1, 0);
     size_t mostStates = CR_STATES_PER_BYTE * (s->length + 1);
-    s->steps.Reset(mostStates);
     size_t mostSteps = CR_WAYS_PER_BYTE * (s->length + 1);
     uint32_t bestCost = UINT32_MAX;
     Reach(s, 0, 0, 0, 0, STEP_SOLID, 0, 0);

@@ -111,8 +111,7 @@ struct IceReader {
         return value;
     }
 
-    // The next n bits without taking them; the caller made sure of them.
-    uint32_t Peek(unsigned n) const { return (uint32_t)(bits >> (64 - n)); }
+    // Drops n bits the caller has looked at.
     void Drop(unsigned n)
     {
         bits <<= n;
