@@ -48,6 +48,8 @@ struct GemHeader {
     int patternLength;
     uint32_t width;
     uint32_t height;
+    uint32_t pixelWidth;  // microns
+    uint32_t pixelHeight;
     int ximg;
     int grey;       // pixel values are grey levels
     int bgrPixels;  // B G R pixels whose runs count pixels
@@ -59,7 +61,8 @@ static int ReadGemHeader(ByteReader r, GemHeader* h)
     h->headerBytes = 2u * Get16BE(&r);
     h->planes = Get16BE(&r);
     h->patternLength = Get16BE(&r);
-    Skip(&r, 4);
+    h->pixelWidth = Get16BE(&r);
+    h->pixelHeight = Get16BE(&r);
     h->width = Get16BE(&r);
     h->height = Get16BE(&r);
     h->ximg = h->grey = h->bgrPixels = 0;
@@ -101,6 +104,14 @@ const char* GemImageRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
+// An ST colour word at the current colour scale.
+static void SetStColour(uint16_t word, RGBQUAD* colour)
+{
+    colour->rgbRed = StGunLevel(word >> 8);
+    colour->rgbGreen = StGunLevel(word >> 4);
+    colour->rgbBlue = StGunLevel(word);
+}
+
 // Colours of pixel values when the file gives none: black on white for one
 // plane, the ST desktop's colours for 2 to 4, those and a grey ramp above.
 static void SetDefaultColours(int planes, RGBQUAD* colours)
@@ -116,11 +127,7 @@ static void SetDefaultColours(int planes, RGBQUAD* colours)
         colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = grey;
         colours[i].rgbReserved = 0;
     }
-    for (int i = 0; i < count; i++) {
-        colours[i].rgbRed = (uint8_t)(((words[i] >> 8) & 7) * 36);
-        colours[i].rgbGreen = (uint8_t)(((words[i] >> 4) & 7) * 36);
-        colours[i].rgbBlue = (uint8_t)((words[i] & 7) * 36);
-    }
+    for (int i = 0; i < count; i++) SetStColour(words[i], &colours[i]);
 }
 
 static uint8_t Intensity(uint16_t vdi)
@@ -155,11 +162,16 @@ static void ReadGemColours(ByteReader file, const GemHeader& h, RGBQUAD* colours
     uint16_t stColours[16];
     for (uint16_t& w : stColours)
         if ((w = Get16BE(&words)) > 0x777 || (w & 0x888)) return;
-    for (int i = 0; i < 16; i++) {
-        colours[i].rgbRed = (uint8_t)(((stColours[i] >> 8) & 7) * 36);
-        colours[i].rgbGreen = (uint8_t)(((stColours[i] >> 4) & 7) * 36);
-        colours[i].rgbBlue = (uint8_t)((stColours[i] & 7) * 36);
-    }
+    for (int i = 0; i < 16; i++) SetStColour(stColours[i], &colours[i]);
+}
+
+// Pixels about twice as tall as wide, as the ST's medium resolution has
+// them (169 x 372 microns): shown at double height where the window
+// corrects the aspect, as long as the doubled picture is still showable.
+static int MediumPixels(const GemHeader& h)
+{
+    return h.pixelWidth > 0 && 10u * h.pixelHeight >= 18u * h.pixelWidth && 10u * h.pixelHeight <= 24u * h.pixelWidth &&
+           PlanarSizeShowable(h.width, 2 * h.height);
 }
 
 // The picture being filled: one scan line at a time, shown as it completes.
@@ -919,6 +931,7 @@ void DecodeGemImage(ByteReader* file, int)
     int planes = h.bgrPixels ? 24 : h.planes;
     if (BeginDisplayImage((int32_t)h.width, (int32_t)h.height, bitCount, planes, (int)h.headerBytes)) {
         if (bitCount <= 4) memcpy(displayImage.palette, colours, sizeof(RGBQUAD) << bitCount);
+        if (MediumPixels(h)) displayImage.isMediumRes = 1;
         ByteReader data = SubReader(*file, h.headerBytes, file->length);
         uint32_t packed[256];
         if (bitCount == 24 && !chunky) PackColours(colours, packed);

@@ -17,6 +17,7 @@ struct GemFile {
     int planes = 1;
     int patternLength = 2;
     int width = 0, height = 0;
+    unsigned pixelWidth = 372, pixelHeight = 372;  // microns
     Bytes ximgColours;  // words after "XIMG", 0: none
     Bytes extra;        // header words after the eight (when not XIMG)
     Bytes items;
@@ -30,8 +31,8 @@ Bytes Build(const GemFile& g)
         tail = {'X', 'I', 'M', 'G', 0, 0};
         tail.insert(tail.end(), g.ximgColours.begin(), g.ximgColours.end());
     }
-    for (unsigned w : {1u, (unsigned)(8 + tail.size() / 2), (unsigned)g.planes, (unsigned)g.patternLength, 372u,
-                       372u, (unsigned)g.width, (unsigned)g.height})
+    for (unsigned w : {1u, (unsigned)(8 + tail.size() / 2), (unsigned)g.planes, (unsigned)g.patternLength, g.pixelWidth,
+                       g.pixelHeight, (unsigned)g.width, (unsigned)g.height})
         PutWordBE(out, w);
     out.insert(out.end(), tail.begin(), tail.end());
     out.insert(out.end(), g.items.begin(), g.items.end());
@@ -190,6 +191,69 @@ TEST_F(GemImage, StColourWordsClosingALongHeader)
     DisplayRgb(0, 0, rgb);
     EXPECT_EQ(rgb[0], 252);
     EXPECT_EQ(rgb[1], 0);
+}
+
+TEST_F(GemImage, PixelsTwiceAsTallAsWideShowAtDoubleHeight)
+{
+    struct Case {
+        unsigned pixelWidth, pixelHeight;
+        int height, medium;
+    } cases[] = {
+        {169, 372, 200, 1},  // the ST's medium resolution
+        {372, 372, 200, 0},  {0, 0, 200, 0}, {372, 169, 200, 0}, {169, 300, 200, 0},
+        {169, 372, 8193, 0},  // doubled, taller than any picture shown
+    };
+    for (const Case& c : cases) {
+        GemFile g;
+        g.planes = 2;
+        g.width = 16;
+        g.height = c.height;
+        g.pixelWidth = c.pixelWidth;
+        g.pixelHeight = c.pixelHeight;
+        g.items = Concat(Literal({0xFF, 0x00}), Literal({0x0F, 0xF0}));
+        ASSERT_EQ(LoadBytes("x.img", Build(g)), 1) << c.pixelWidth << " x " << c.pixelHeight;
+        EXPECT_EQ(displayImage.isMediumRes, c.medium) << c.pixelWidth << " x " << c.pixelHeight << ", " << c.height;
+    }
+}
+
+class GemImageHardware : public GemImage {
+  protected:
+    void TearDown() override
+    {
+        SetColourScale(COLOURS_WINDOW);
+        GemImage::TearDown();
+    }
+};
+
+TEST_F(GemImageHardware, StColoursFollowTheColourScale)
+{
+    // The defaults of one plane (white 0x777, black) and the ST colour
+    // words closing a longer header: the window's levels, or the machine's.
+    GemFile mono;
+    mono.width = 16;
+    mono.height = 1;
+    mono.items = Literal({0xFF, 0x00});
+    GemFile words;
+    words.planes = 2;
+    words.width = 8;
+    words.height = 1;
+    PutWordBE(words.extra, 0x80);
+    for (int i = 0; i < 16; i++) PutWordBE(words.extra, i == 1 ? 0x730 : 0x777);
+    words.items = Concat(Literal({0xFF}), Literal({0x00}));
+    for (ColourScale scale : {COLOURS_WINDOW, COLOURS_HARDWARE}) {
+        SetColourScale(scale);
+        int top = scale == COLOURS_WINDOW ? 252 : 255;
+        uint8_t rgb[3];
+        ASSERT_EQ(LoadBytes("x.img", Build(mono)), 1);
+        DisplayRgb(8, 0, rgb);
+        EXPECT_EQ(rgb[0], top) << scale;
+        EXPECT_TRUE(Black(0, 0));
+        ASSERT_EQ(LoadBytes("x.img", Build(words)), 1);
+        DisplayRgb(0, 0, rgb);
+        EXPECT_EQ(rgb[0], top) << scale;
+        EXPECT_EQ(rgb[1], scale == COLOURS_WINDOW ? 108 : 109) << scale;
+        EXPECT_EQ(rgb[2], 0) << scale;
+    }
 }
 
 TEST_F(GemImage, RefusedWithAReason)
