@@ -9,6 +9,8 @@
 //      n + 1 times; escape, 1, word n, b is b n + 1 times; escape, 2, 0
 //      ends; escape, 2, word n leaves n + 1 fill bytes; escape, n, b (n 3
 //      or more) is b n + 1 times.
+// A packed file whose runs stop before their end code and before the
+// screen is full is cut short, as a stored one without its whole screen.
 #include <string.h>
 
 #include "formats/paint_formats.h"
@@ -24,17 +26,9 @@ static int PaletteColours(int resolution)
     return resolution == 0 ? 16 : resolution == 1 ? 4 : 0;
 }
 
-const char* CrackArtRefusal(const uint8_t* bytes, uint32_t size)
-{
-    if (size < CRACKART_HEADER_BYTES) return "Not a CrackArt picture";
-    if (bytes[2] > 1 || bytes[3] > 2) return "Not a CrackArt picture";
-    uint32_t need = CRACKART_HEADER_BYTES + 2 * PaletteColours(bytes[3]);
-    need += bytes[2] ? (uint32_t)CRACKART_RUN_HEADER_BYTES : (uint32_t)ST_SCREEN_BYTES;
-    return size >= need ? nullptr : "The CrackArt picture is cut short";
-}
-
 // The packed bytes in the order they are written: filled to the end with
-// the fill byte, so that leaving n fill bytes is a skip.
+// the fill byte, so that leaving n fill bytes is a skip. Without bytes the
+// runs are only counted.
 struct CrackArtStream {
     uint8_t* bytes;
     uint32_t written;
@@ -44,7 +38,7 @@ static void PutRun(CrackArtStream* s, uint8_t value, uint32_t count)
 {
     uint32_t room = ST_SCREEN_BYTES - s->written;
     if (count > room) count = room;
-    memset(s->bytes + s->written, value, count);
+    if (s->bytes) memset(s->bytes + s->written, value, count);
     s->written += count;
 }
 
@@ -52,6 +46,56 @@ static void SkipRun(CrackArtStream* s, uint32_t count)
 {
     uint32_t room = ST_SCREEN_BYTES - s->written;
     s->written += count < room ? count : room;
+}
+
+// Writes the runs that follow the run header into s. Returns 1 when they
+// end with their end code or fill the screen, 0 when the data end first.
+static int WalkCrackArtRuns(ByteReader* in, uint8_t escape, CrackArtStream* s)
+{
+    while (s->written < ST_SCREEN_BYTES) {
+        if (AtEnd(in)) return 0;
+        uint8_t b = Get8(in);
+        if (b != escape) {
+            if (s->bytes) s->bytes[s->written] = b;
+            s->written++;
+            continue;
+        }
+        uint8_t command = Get8(in);
+        if (command == escape) {
+            PutRun(s, escape, 1);
+        } else if (command == 0) {
+            uint32_t n = Get8(in);
+            PutRun(s, Get8(in), n + 1);
+        } else if (command == 1) {
+            uint32_t n = Get16BE(in);
+            PutRun(s, Get8(in), n + 1);
+        } else if (command == 2) {
+            uint32_t n = Get8(in);
+            if (n == 0) break;
+            n = n << 8 | Get8(in);
+            SkipRun(s, n + 1);
+        } else {
+            PutRun(s, Get8(in), (uint32_t)command + 1);
+        }
+    }
+    return !in->overrun;
+}
+
+const char* CrackArtRefusal(const uint8_t* bytes, uint32_t size)
+{
+    if (size < CRACKART_HEADER_BYTES) return "Not a CrackArt picture";
+    if (bytes[2] > 1 || bytes[3] > 2) return "Not a CrackArt picture";
+    uint32_t need = CRACKART_HEADER_BYTES + 2 * PaletteColours(bytes[3]);
+    need += bytes[2] ? (uint32_t)CRACKART_RUN_HEADER_BYTES : (uint32_t)ST_SCREEN_BYTES;
+    if (size < need) return "The CrackArt picture is cut short";
+    if (!bytes[2]) return nullptr;
+    ByteReader runs = SubReader(MakeReader(bytes, size), need - CRACKART_RUN_HEADER_BYTES, size);
+    uint8_t escape = Get8(&runs);
+    Skip(&runs, 1);
+    // An offset of 0 takes no runs.
+    if (Get16BE(&runs) == 0) return nullptr;
+    CrackArtStream counted = {nullptr, 0};
+    return WalkCrackArtRuns(&runs, escape, &counted) ? nullptr : "The CrackArt picture is cut short";
 }
 
 // Lays the bytes written in order on the screen: offset apart, each pass
@@ -89,30 +133,7 @@ static void UnpackCrackArt(ByteReader* in, uint8_t* screen)
     uint8_t stream[ST_SCREEN_BYTES];
     memset(stream, fill, sizeof stream);
     CrackArtStream s = {stream, 0};
-    while (s.written < ST_SCREEN_BYTES && !AtEnd(in)) {
-        uint8_t b = Get8(in);
-        if (b != escape) {
-            if (s.written < ST_SCREEN_BYTES) stream[s.written++] = b;
-            continue;
-        }
-        uint8_t command = Get8(in);
-        if (command == escape) {
-            PutRun(&s, escape, 1);
-        } else if (command == 0) {
-            uint32_t n = Get8(in);
-            PutRun(&s, Get8(in), n + 1);
-        } else if (command == 1) {
-            uint32_t n = Get16BE(in);
-            PutRun(&s, Get8(in), n + 1);
-        } else if (command == 2) {
-            uint32_t n = Get8(in);
-            if (n == 0) break;
-            n = n << 8 | Get8(in);
-            SkipRun(&s, n + 1);
-        } else {
-            PutRun(&s, Get8(in), (uint32_t)command + 1);
-        }
-    }
+    WalkCrackArtRuns(in, escape, &s);
     // An offset past the screen writes one pass of a single byte each.
     PlaceStream(stream, offset < ST_SCREEN_BYTES ? offset : (uint32_t)ST_SCREEN_BYTES, screen);
 }

@@ -12,8 +12,8 @@
 //   RAST  the ST's raster palettes: per entry a line word and 16 colour
 //         words, in force from that line down
 // Up to 4 planes are shown with the ST's colours (each CMAP value's top 3
-// bits, as the ST's palette holds them); 5 to 8 planes and RAST pictures at
-// 24 bits.
+// bits, as the ST's palette holds them, and the STE's fourth bit where the
+// CMAP holds 4-bit levels); 5 to 8 planes and RAST pictures at 24 bits.
 #include <stdlib.h>
 #include <string.h>
 
@@ -224,23 +224,79 @@ static void SetRgb(RGBQUAD* c, uint8_t r, uint8_t g, uint8_t b)
     c->rgbReserved = 0;
 }
 
-// The ST's colour of an ST colour word, as SetStPaletteEntry makes it.
+// The colour of an ST colour word at the current colour scale.
 static void SetStColour(RGBQUAD* c, uint16_t word)
 {
-    SetRgb(c, (uint8_t)(((word >> 8) & 7) * 36), (uint8_t)(((word >> 4) & 7) * 36), (uint8_t)((word & 7) * 36));
+    SetRgb(c, StGunLevel(word >> 8), StGunLevel(word >> 4), StGunLevel(word));
 }
 
-static void ReadColours(const IlbmPicture& p, RGBQUAD* colours)
+// Whether a CMAP value is a 4-bit STE level written out at 8 bits: the
+// level in the high nibble, the low nibble 0 or the level again.
+static int IsFourBitLevel(uint8_t value)
+{
+    return (value & 15) == 0 || (value & 15) == value >> 4;
+}
+
+// The ST colour words of a CMAP of up to 16 colours. Each value's top 3
+// bits are the ST's gun; when every value is a 4-bit level and one of them
+// is odd, the picture was made for the STE, and bit 4 (the level's lowest
+// bit) goes where the STE keeps it, in bit 3 of the gun.
+static void CmapWords(ByteReader cmap, int count, uint16_t* words)
+{
+    int fourBit = 1, odd = 0;
+    uint8_t rgb[16][3];
+    for (int i = 0; i < count; i++) {
+        CmapColour(cmap, i, rgb[i]);
+        for (int g = 0; g < 3; g++) {
+            fourBit &= IsFourBitLevel(rgb[i][g]);
+            odd |= (rgb[i][g] >> 4) & 1;
+        }
+    }
+    int ste = fourBit && odd;
+    for (int i = 0; i < count; i++) {
+        uint16_t word = 0;
+        for (int g = 0; g < 3; g++) {
+            unsigned gun = rgb[i][g] >> 5;
+            if (ste) gun |= (rgb[i][g] & 16) >> 1;
+            word = (uint16_t)(word << 4 | gun);
+        }
+        words[i] = word;
+    }
+}
+
+// Notes count ST colour words for the STE check.
+static void NoteWords(const uint16_t* words, int count)
+{
+    uint8_t bytes[2 * 16];
+    for (int i = 0; i < count; i++) {
+        bytes[2 * i] = (uint8_t)(words[i] >> 8);
+        bytes[2 * i + 1] = (uint8_t)words[i];
+    }
+    NoteStColourWords(MakeReader(bytes, 2u * count), (size_t)count);
+}
+
+// The colours before any raster palette. Every colour word the picture
+// shows (the CMAP's and, with raster, every raster palette's) is noted for
+// the STE check before a colour is made from any of them.
+static void ReadColours(const IlbmPicture& p, int raster, RGBQUAD* colours)
 {
     memset(colours, 0, 256 * sizeof(RGBQUAD));
     int count = 1 << p.planes;
+    if (raster)
+        for (size_t e = 0; e < p.rast.length / RAST_ENTRY_BYTES; e++)
+            NoteStColourWords(SubReader(p.rast, e * RAST_ENTRY_BYTES + 2, 32), 16);
+    if (p.cmap.base && p.planes <= 4) {
+        uint16_t words[16];
+        CmapWords(p.cmap, count, words);
+        NoteWords(words, count);
+        for (int i = 0; i < count; i++) SetStColour(&colours[i], words[i]);
+        return;
+    }
+    // More than 16 colours are the CMAP's own 8-bit guns.
     for (int i = 0; i < count; i++) {
         uint8_t rgb[3];
         CmapColour(p.cmap, i, rgb);
-        if (p.planes <= 4)
-            SetStColour(&colours[i], (uint16_t)((rgb[0] >> 5) << 8 | (rgb[1] >> 5) << 4 | (rgb[2] >> 5)));
-        else
-            SetRgb(&colours[i], rgb[0], rgb[1], rgb[2]);
+        SetRgb(&colours[i], rgb[0], rgb[1], rgb[2]);
     }
     // A picture without colours of its own: black on white, or a grey ramp.
     if (!p.cmap.base)
@@ -288,9 +344,9 @@ void DecodeIffIlbm(ByteReader* file, int)
     else if (p.compression == 1) UnpackByteRun1(&data, body, bodyBytes);
     else UnpackVertical(data, p, body);
 
-    RGBQUAD colours[256];
-    ReadColours(p, colours);
     int raster = p.rast.base && p.planes <= 4 && p.rast.length >= RAST_ENTRY_BYTES;
+    RGBQUAD colours[256];
+    ReadColours(p, raster, colours);
     int bitCount = raster ? 24 : PlanarBitCount(p.planes);
     if (BeginDisplayImage((int32_t)p.width, (int32_t)p.height, bitCount, p.planes, 0)) {
         if (bitCount <= 4) memcpy(displayImage.palette, colours, sizeof(RGBQUAD) << bitCount);

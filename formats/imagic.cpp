@@ -47,9 +47,10 @@ enum {
     IMAGIC_COLUMN_LINES = 200,
     IMAGIC_LINE_BYTES = 160,
     IMAGIC_MARK_BYTES = 9,
-    // A frame's base may be a frame itself; a chain longer than this (a
-    // chain that comes back to a picture on it too) is cut there.
-    IMAGIC_MOST_BASES = 16,
+    // A frame's base may be a frame itself, as in a film where each frame
+    // builds on the one before; a chain longer than this (a chain that
+    // comes back to a picture on it too) is cut there.
+    IMAGIC_MOST_BASES = 256,
 };
 
 static int ImagicResolution(const uint8_t* bytes, uint32_t size)
@@ -227,6 +228,13 @@ static void BaseColumns(const uint8_t* bytes, uint32_t size, ImagicChain* chain,
     if (found) {
         UnpackResult unpacked = UnpackInPlace(&data, &length, &packer);
         found = unpacked == UNPACK_DONE || unpacked == UNPACK_NOT_PACKED;
+    }
+    // Each base of a chain is held while the bases under it are read: only
+    // what a picture can use is kept.
+    if (found && length > IMAGIC_LARGEST_FILE) {
+        uint8_t* kept = (uint8_t*)realloc(data, IMAGIC_LARGEST_FILE);
+        if (kept) data = kept;
+        length = IMAGIC_LARGEST_FILE;
     }
     if (found && !ImagicRefusal(data, length)) PictureColumns(MakeReader(data, length), chain, depth + 1, columns);
     else if (!chain->missing) {

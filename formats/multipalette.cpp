@@ -38,11 +38,11 @@ struct MppWrite {
     uint8_t reg, slot;
 };
 
+// A mode's geometry and its writes, in the order of their columns. The
+// registers keep their colours from one line to the next: modes 1 and 2
+// set all 16 before every line, mode 3 only 10.
 struct MppMode {
     int width, height, stored;
-    // Mode 3 keeps the registers from one line to the next; the others set
-    // all 16 before every line.
-    int keepsRegisters;
     int writeCount;
     MppWrite writes[MPP_MAX_WRITES];
 };
@@ -53,7 +53,7 @@ struct MppMode {
 // pass, and on the second from slot 30 + c (colour 0 goes black again).
 static constexpr MppMode MakeMode1()
 {
-    MppMode m = {320, 199, 46, 0, 0, {}};
+    MppMode m = {320, 199, 46, 0, {}};
     for (int c = 1; c < 16; c++) m.writes[m.writeCount++] = {0, (uint8_t)c, (uint8_t)(c - 1)};
     m.writes[m.writeCount++] = {0, 0, 46};
     for (int pass = 0; pass < 2; pass++)
@@ -71,7 +71,7 @@ static constexpr MppMode MakeMode1()
 // then slots 47-53.
 static constexpr MppMode MakeMode2()
 {
-    MppMode m = {320, 199, 54, 0, 0, {}};
+    MppMode m = {320, 199, 54, 0, {}};
     for (int c = 1; c < 16; c++) m.writes[m.writeCount++] = {0, (uint8_t)c, (uint8_t)(c - 1)};
     m.writes[m.writeCount++] = {0, 0, 54};
     for (int j = 0; j < 40; j++) {
@@ -87,7 +87,7 @@ static constexpr MppMode MakeMode2()
 // Colours 0-5 thus start each line with the last line's slots 42-47.
 static constexpr MppMode MakeMode3()
 {
-    MppMode m = {416, 273, 48, 1, 0, {}};
+    MppMode m = {416, 273, 48, 0, {}};
     for (int k = 0; k < 48; k++) {
         int x = k < 10 ? 0 : k < 26 ? 70 + 4 * (k - 10) : k < 42 ? 242 + 4 * (k - 26) : 314 + 4 * (k - 42);
         m.writes[m.writeCount++] = {(uint16_t)x, (uint8_t)((k + 6) & 15), (uint8_t)k};
@@ -109,7 +109,7 @@ struct MppLayout {
     int extra;         // 1 with the extra bit a gun
     int ste;           // 1 with STE colours
     int screens;       // 1 or 2
-    size_t firstScreen;  // offset of the first screen
+    uint64_t firstScreen;  // offset of the first screen
     size_t colourBytes;  // of one screen, padded to a word
     size_t screenBytes;  // colours and bitmap of one screen
 };
@@ -125,7 +125,7 @@ static void ReadMppLayout(const uint8_t* bytes, MppLayout* layout)
     layout->colourBits = (layout->ste ? 12 : 9) + 3 * layout->extra;
     layout->screens = flags & MPP_TWO_SCREENS ? 2 : 1;
     uint32_t extraHeader = (uint32_t)bytes[8] << 24 | (uint32_t)bytes[9] << 16 | (uint32_t)bytes[10] << 8 | bytes[11];
-    layout->firstScreen = MPP_HEADER_BYTES + (size_t)extraHeader;
+    layout->firstScreen = MPP_HEADER_BYTES + (uint64_t)extraHeader;
     const MppMode& m = *layout->mode;
     size_t bits = (size_t)m.height * m.stored * layout->colourBits;
     layout->colourBytes = ((bits + 15) / 16) * 2;
@@ -141,7 +141,7 @@ const char* MultiPaletteRefusal(const uint8_t* bytes, uint32_t size)
     if (!MppModeOf(bytes[3])) return "MultiPalette pictures are not shown";
     MppLayout layout;
     ReadMppLayout(bytes, &layout);
-    if ((uint64_t)layout.firstScreen + (uint64_t)layout.screens * layout.screenBytes > size)
+    if (layout.firstScreen + (uint64_t)layout.screens * layout.screenBytes > size)
         return "The MultiPalette picture is cut short";
     return nullptr;
 }
@@ -171,6 +171,14 @@ static void ReadMppWords(const uint8_t* bits, const MppLayout& layout, uint16_t*
 {
     const MppMode& m = *layout.mode;
     size_t count = (size_t)m.height * m.stored;
+    if (layout.ste && !layout.extra) {
+        // Two STE colours in every three bytes (a line holds an even number).
+        for (size_t i = 0; i + 1 < count; i += 2, bits += 3) {
+            words[2 * i] = words[2 * i + 1] = (uint16_t)(bits[0] << 4 | bits[1] >> 4);
+            words[2 * i + 2] = words[2 * i + 3] = (uint16_t)((bits[1] & 15) << 8 | bits[2]);
+        }
+        return;
+    }
     int width = layout.colourBits, baseBits = layout.ste ? 12 : 9;
     // The bits that raising a gun changes.
     uint16_t change[16];
@@ -179,8 +187,10 @@ static void ReadMppWords(const uint8_t* bits, const MppLayout& layout, uint16_t*
         unsigned value = BitField(bits, at, width);
         unsigned base = value & ((1u << baseBits) - 1), raise = value >> baseBits;
         unsigned first = layout.ste ? base : (base >> 6) << 8 | ((base >> 3) & 7) << 4 | (base & 7);
-        unsigned flips = (change[first & 15] & -(raise & 1)) | (change[(first >> 4) & 15] << 4 & -((raise >> 1) & 1)) |
-                         (change[first >> 8] << 8 & -((raise >> 2) & 1));
+        unsigned flips = 0;
+        if (raise)
+            flips = (change[first & 15] & -(raise & 1)) | (change[(first >> 4) & 15] << 4 & -((raise >> 1) & 1)) |
+                    (change[first >> 8] << 8 & -((raise >> 2) & 1));
         words[2 * i] = (uint16_t)first;
         words[2 * i + 1] = (uint16_t)(first ^ flips);
     }
@@ -210,26 +220,35 @@ static void MakeMppColours(MppColours* colours)
 struct MppScreen {
     uint16_t* words;
     uint8_t* bitmap;
+    int raised;  // 1 when a gun may be raised on the second frame
     uint32_t registers[16];
 };
 
-// Draws line y of a screen as packed colours into line, changing the
-// registers where the mode writes them. groups: 320 bytes whose last
-// 112 are 0.
+// How a drawn line leaves: as packed colours in line, or as blue, green,
+// red bytes at out, alone or mixed with the colours line holds.
+enum MppSink { MPP_TO_LINE, MPP_TO_OUT, MPP_MIXED_TO_OUT };
+
+// Draws line y of a screen, changing the registers where the mode writes
+// them. groups: 320 bytes whose last 112 are 0.
+template <MppSink SINK>
 static void DrawMppLine(MppScreen* screen, const MppMode& m, const MppColours& colours, int y, uint8_t* groups,
-                        uint32_t* line)
+                        uint32_t* line, uint8_t* out)
 {
+    const int width = m.width, stored = m.stored, writeCount = m.writeCount;
     uint32_t slots[MPP_MAX_STORED + 1];
-    const uint16_t* words = screen->words + 2 * (size_t)m.stored * y;
-    for (int k = 0; k < m.stored; k++)
-        slots[k] = MeanColour(colours.of[words[2 * k]], colours.of[words[2 * k + 1]]);
-    slots[m.stored] = 0;
+    const uint16_t* words = screen->words + 2 * (size_t)stored * y;
+    if (screen->raised) {
+        for (int k = 0; k < stored; k++) slots[k] = MeanColour(colours.of[words[2 * k]], colours.of[words[2 * k + 1]]);
+    } else {
+        for (int k = 0; k < stored; k++) slots[k] = colours.of[words[2 * k]];
+    }
+    slots[stored] = 0;
 
     // The 26 groups of an overscan line go through two calls of 20.
     uint8_t pixels[2 * 320];
-    size_t lineBytes = (size_t)m.width / 2;
+    size_t lineBytes = (size_t)width / 2;
     const uint8_t* bitmap = screen->bitmap + lineBytes * y;
-    if (m.width > 320) {
+    if (width > 320) {
         memcpy(groups, bitmap, lineBytes);
         LowLineToColours(groups, pixels);
         LowLineToColours(groups + ST_LINE_BYTES, pixels + 320);
@@ -237,14 +256,34 @@ static void DrawMppLine(MppScreen* screen, const MppMode& m, const MppColours& c
         LowLineToColours(bitmap, pixels);
     }
 
-    uint32_t* reg = screen->registers;
+    // Bytes go out four at a time, the next pixel overwriting the fourth;
+    // the last pixel of the line is written alone.
+    uint32_t reg[16];
+    memcpy(reg, screen->registers, sizeof reg);
+    const int last = SINK == MPP_TO_LINE ? width : width - 1;
     int x = 0;
-    for (int w = 0; w < m.writeCount; w++) {
-        const MppWrite& write = m.writes[w];
-        for (; x < write.x; x++) line[x] = reg[pixels[x]];
-        reg[write.reg] = slots[write.slot];
+    auto draw = [&](int until) {
+        for (; x < until; x++) {
+            uint32_t c = reg[pixels[x]];
+            if (SINK == MPP_TO_LINE) {
+                line[x] = c;
+                continue;
+            }
+            if (SINK == MPP_MIXED_TO_OUT) c = MeanColour(line[x], c);
+            memcpy(out + 3 * x, &c, 4);
+        }
+    };
+    for (const MppWrite* write = m.writes; write < m.writes + writeCount; write++) {
+        draw(write->x < last ? write->x : last);
+        reg[write->reg] = slots[write->slot];
     }
-    for (; x < m.width; x++) line[x] = reg[pixels[x]];
+    draw(last);
+    if (SINK != MPP_TO_LINE) {
+        uint32_t c = reg[pixels[last]];
+        if (SINK == MPP_MIXED_TO_OUT) c = MeanColour(line[last], c);
+        out[3 * last] = (uint8_t)c, out[3 * last + 1] = (uint8_t)(c >> 8), out[3 * last + 2] = (uint8_t)(c >> 16);
+    }
+    memcpy(screen->registers, reg, sizeof reg);
 }
 
 void DecodeMultiPalette(ByteReader* in, int)
@@ -267,10 +306,12 @@ void DecodeMultiPalette(ByteReader* in, int)
         ok = screen[s].words && screen[s].bitmap;
         if (!ok) break;
         // What the file lacks reads as 0.
-        ByteReader body = SubReader(*in, layout.firstScreen + s * layout.screenBytes, layout.screenBytes);
+        uint64_t at = layout.firstScreen + (uint64_t)s * layout.screenBytes;
+        ByteReader body = SubReader(*in, at < in->length ? (size_t)at : in->length, layout.screenBytes);
         CopyBytes(&body, colourBits, layout.colourBytes);
         CopyBytes(&body, screen[s].bitmap, bitmapBytes);
         ReadMppWords(colourBits, layout, screen[s].words);
+        screen[s].raised = layout.extra;
     }
     free(colourBits);
     if (!ok) {
@@ -281,24 +322,21 @@ void DecodeMultiPalette(ByteReader* in, int)
         MppColours* colours = (MppColours*)malloc(sizeof(MppColours));
         if (!colours) {
             SetStatusText("Not enough memory to show this image");
-        } else if (BeginDisplayImage(m.width, m.height, 24, 4, (int)layout.firstScreen)) {
+        } else if (BeginDisplayImage(m.width, m.height, 24, 4,
+                                     layout.firstScreen < in->length ? (int)layout.firstScreen : 0)) {
             MakeMppColours(colours);
             size_t rowBytes = 3 * (size_t)m.width;
             size_t rows = DisplayImageSize() / rowBytes;
             uint8_t groups[2 * ST_LINE_BYTES] = {};
-            uint32_t first[MPP_MAX_WIDTH], second[MPP_MAX_WIDTH];
+            uint32_t first[MPP_MAX_WIDTH];
             for (size_t y = 0; y < rows && y < (size_t)m.height; y++) {
                 uint8_t* out = displayImage.bits + rowBytes * y;
-                DrawMppLine(&screen[0], m, *colours, (int)y, groups, first);
-                if (layout.screens == 2) {
-                    DrawMppLine(&screen[1], m, *colours, (int)y, groups, second);
-                    for (int x = 0; x < m.width; x++) first[x] = MeanColour(first[x], second[x]);
+                if (layout.screens == 1) {
+                    DrawMppLine<MPP_TO_OUT>(&screen[0], m, *colours, (int)y, groups, nullptr, out);
+                    continue;
                 }
-                // Four bytes a pixel, the next pixel overwriting the fourth;
-                // the last pixel's three alone.
-                int x = 0;
-                for (; x < m.width - 1; x++, out += 3) memcpy(out, &first[x], 4);
-                out[0] = (uint8_t)first[x], out[1] = (uint8_t)(first[x] >> 8), out[2] = (uint8_t)(first[x] >> 16);
+                DrawMppLine<MPP_TO_LINE>(&screen[0], m, *colours, (int)y, groups, first, nullptr);
+                DrawMppLine<MPP_MIXED_TO_OUT>(&screen[1], m, *colours, (int)y, groups, first, out);
             }
             ShowDisplayImage();
         }

@@ -11,6 +11,8 @@
 // an item repeated n times; 1, a word n and n items as they are; x > 1, the
 // next item repeated x times. Bitmap items are bytes, plane 0 of the whole
 // screen first; colour items are ST colour words, 48 per line plus 16.
+// A file cut short shows what its blocks still give (the rest black) and
+// says that it is cut short.
 #include <stdlib.h>
 #include <string.h>
 
@@ -174,6 +176,7 @@ void DecodePhotoChrome(ByteReader* in, int)
     }
     ReadPhotoChromeScreen(&file, &screen[0], nullptr, 0, 0);
     if (screens == 2) ReadPhotoChromeScreen(&file, &screen[1], &screen[0], !(mode & 1), !(mode & 2));
+    int cutShort = file.overrun;
     for (int s = 0; s < screens; s++) NoteColourWords(screen[s].words, PCS_COLOUR_WORDS);
     for (int s = 0; s < screens; s++) StWordsToPackedBgr(screen[s].words, PCS_COLOUR_WORDS, screen[s].colours);
 
@@ -208,6 +211,7 @@ void DecodePhotoChrome(ByteReader* in, int)
             PutThree(out, Mean(line[at[first[last]]], other[at[second[last]]]));
         }
         ShowDisplayImage();
+        if (cutShort) SetStatusText("The PhotoChrome picture is cut short");
     }
     free(screen);
 }

@@ -11,6 +11,8 @@
 //   mode 0x81    two such sets
 // Packed, colours and screen are one PackBits stream, and the screen comes
 // out column by column: for each of the 4 word sets, 20 columns of 200 rows.
+// A packed file cut short shows what its stream still gives (the rest 0)
+// and says that it is cut short.
 #include <stdlib.h>
 #include <string.h>
 
@@ -56,8 +58,8 @@ const char* QuantumPaintRefusal(const uint8_t* bytes, uint32_t size)
 
 // PackBits: n below 128 copies the n + 1 bytes after it, 129-255 repeats
 // the next byte 257 - n times, 128 is nothing. Stops when the input ends or
-// out (size bytes) is full.
-static void UnpackQuantumBits(ByteReader* in, uint8_t* out, size_t size)
+// out (size bytes) is full; returns 1 when out was filled from the input.
+static int UnpackQuantumBits(ByteReader* in, uint8_t* out, size_t size)
 {
     size_t n = 0;
     while (n < size && !AtEnd(in)) {
@@ -75,6 +77,7 @@ static void UnpackQuantumBits(ByteReader* in, uint8_t* out, size_t size)
             n += count;
         }
     }
+    return n == size && !in->overrun;
 }
 
 // Places a screen stored column by column back in screen order.
@@ -224,8 +227,9 @@ void DecodeQuantumPaint(ByteReader* in, int)
         return;
     }
     ByteReader body = SubReader(*in, QPAINT_HEADER_BYTES, in->length);
+    int cutShort = 0;
     if (packed) {
-        UnpackQuantumBits(&body, data, total);
+        cutShort = !UnpackQuantumBits(&body, data, total);
         PlaceQuantumColumns(data + colourBytes, screen);
     } else {
         CopyBytes(&body, data, total);
@@ -239,6 +243,7 @@ void DecodeQuantumPaint(ByteReader* in, int)
         if (mode & 0x80) DrawQuantumLines(data, mode == 0x81 ? 2 : 1, screen);
         else DrawQuantumPalettes(data, screen, medium);
         ShowDisplayImage();
+        if (cutShort) SetStatusText("The QuantumPaint picture is cut short");
     }
     free(data);
     free(screen);

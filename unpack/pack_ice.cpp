@@ -26,7 +26,9 @@
 // (a 32000-byte screen). The filtered groups are the last ones of the
 // output; see UnfilterGroup. Those last bits may run on into the header, as
 // the packer's own unpacker reads it.
-#include "unpack/backward.h"
+#include <stddef.h>
+#include <string.h>
+
 #include "unpack/packers.h"
 
 enum { ICE_HEADER = 12 };
@@ -47,12 +49,11 @@ int ReadIceHeader(const uint8_t* bytes, uint32_t available, uint32_t* blockLengt
 // packer's own unpacker stands, so before one the containers not yet begun
 // are given back to the stream. Below the count the buffer holds zeros or
 // the stream's next bits, so that loading them again changes nothing.
-template <int LONGS>
+template <int LONGS, uint32_t FLOOR = ICE_HEADER>
 struct IceReader {
     enum { CONTAINER_BYTES = LONGS ? 4 : 1, CONTAINER_BITS = 8 * CONTAINER_BYTES };
     const uint8_t* base;
-    uint32_t position;  // bytes [floor, position) are still in the stream
-    uint32_t floor;
+    uint32_t position;  // bytes [FLOOR, position) are still in the stream
     uint64_t bits;
     unsigned count;
     int overrun;
@@ -63,7 +64,7 @@ struct IceReader {
     void Refill()
     {
         if (LONGS) {
-            if (count <= 32 && position - floor >= 4) {
+            if (count <= 32 && position - FLOOR >= 4) {
                 position -= 4;
                 const uint8_t* p = base + position;
                 uint64_t word = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
@@ -72,7 +73,7 @@ struct IceReader {
             }
         } else if (count > 56) {
             return;
-        } else if (position - floor >= 8) {
+        } else if (position - FLOOR >= 8) {
             // Eight bytes at once, the one read first (the highest) on top.
             const uint8_t* p = base + position - 8;
             uint64_t eight = (uint64_t)p[7] << 56 | (uint64_t)p[6] << 48 | (uint64_t)p[5] << 40 |
@@ -83,7 +84,7 @@ struct IceReader {
             position -= (uint32_t)whole;
             count += 8 * whole;
         } else {
-            while (count <= 56 && position > floor) {
+            while (count <= 56 && position > FLOOR) {
                 bits |= (uint64_t)base[--position] << (56 - count);
                 count += 8;
             }
@@ -110,8 +111,7 @@ struct IceReader {
         return value;
     }
 
-    // The next n bits without taking them; the caller made sure of them.
-    uint32_t Peek(unsigned n) const { return (uint32_t)(bits >> (64 - n)); }
+    // Drops n bits the caller has looked at.
     void Drop(unsigned n)
     {
         bits <<= n;
@@ -133,9 +133,9 @@ template <int LONGS>
 static void TakeFirstContainer(IceReader<LONGS>* r)
 {
     uint32_t bytes = LONGS ? 4 : 1;
-    if (r->position - r->floor < bytes) {
+    if (r->position - ICE_HEADER < bytes) {
         r->overrun = 1;
-        r->position = r->floor;
+        r->position = ICE_HEADER;
         return;
     }
     r->position -= bytes;
@@ -172,35 +172,49 @@ struct LiteralCodes {
     }
 };
 
-// A copy's length: 0: 2, 10: 3, 110 + 1 bit: 4..5, 1110 + 2 bits: 6..9;
-// 1111 goes on with 10 bits.
-struct LengthCodes {
-    IceCode of[64];
-    constexpr LengthCodes() : of()
+// A copy's length code and the start of its offset code, from the top 8
+// bits: the length, the bits both prefixes take, and the offset's number
+// of bits and base. A prefix of 0: the length goes on past 8 bits.
+struct CopyCode {
+    uint8_t length, prefix, extra, spare;
+    uint16_t base, spare2;
+};
+
+struct CopyCodes {
+    CopyCode of[256];
+    constexpr CopyCodes() : of()
     {
-        for (int v = 0; v < 64; v++) {
-            IceCode c = {10, 4};
-            if (!(v & 0x20)) c = {2, 1};
-            else if (!(v & 0x10)) c = {3, 2};
-            else if (!(v & 0x08)) c = {(uint16_t)(4 + ((v >> 2) & 1)), 4};
-            else if (!(v & 0x04)) c = {(uint16_t)(6 + (v & 3)), 6};
+        for (int v = 0; v < 256; v++) {
+            int n = 0, bits = 0;
+            if (!(v & 0x80)) n = 2, bits = 1;
+            else if (!(v & 0x40)) n = 3, bits = 2;
+            else if (!(v & 0x20)) n = 4 + ((v >> 4) & 1), bits = 4;
+            else if (!(v & 0x10)) n = 6 + ((v >> 2) & 3), bits = 6;
+            CopyCode c = {0, 0, 0, 0, 0, 0};
+            if (bits) {
+                int next = (v << bits) & 0xFF;  // the bits after the length code
+                int prefix = 0, extra = 0, base = 0;
+                if (n == 2) prefix = 1, extra = next & 0x80 ? 9 : 6, base = next & 0x80 ? 64 : 0;
+                else if (!(next & 0x80)) prefix = 1, extra = 8, base = 32;
+                else if (!(next & 0x40)) prefix = 2, extra = 5, base = 0;
+                else prefix = 2, extra = 12, base = 288;
+                c = {(uint8_t)n, (uint8_t)(bits + prefix), (uint8_t)extra, 0, (uint16_t)base, 0};
+            }
             of[v] = c;
         }
     }
 };
 
-// A copy's offset, by its first two bits (the first alone for a copy of
-// 2): the bits of the code in all, the bits of the number, and its base.
+static constexpr CopyCodes kCopyCodes;
+
+// The offset of a copy longer than 2, by its first two bits: the bits of
+// the code in all, the number's mask, and its base.
 struct OffsetCode {
     uint16_t length, mask, base;
 };
-static const OffsetCode kOffsetCodes[2][4] = {
-    {{9, 0xFF, 32}, {9, 0xFF, 32}, {7, 0x1F, 0}, {14, 0xFFF, 288}},  // longer copies
-    {{7, 0x3F, 0}, {7, 0x3F, 0}, {10, 0x1FF, 64}, {10, 0x1FF, 64}},  // copies of 2
-};
+static const OffsetCode kOffsetCodes[4] = {{9, 0xFF, 32}, {9, 0xFF, 32}, {7, 0x1F, 0}, {14, 0xFFF, 288}};
 
 static constexpr LiteralCodes kLiteralCodes;
-static constexpr LengthCodes kLengthCodes;
 
 // The number of literals after a flag of 1, bit by bit.
 template <int LONGS>
@@ -218,12 +232,11 @@ static uint32_t LiteralCount(IceReader<LONGS>* r)
     return 270 + r->Take(15);
 }
 
-// A literal flag and the number of literals (0 for none), from one look
-// at the buffer when it holds the longest code, 32 bits.
+// The number of literals after a flag of 1 (0 for a flag of 0), from one
+// look at the buffer, which holds at least the longest code, 32 bits.
 template <int LONGS>
 static inline uint32_t LiteralRun(IceReader<LONGS>* r)
 {
-    if (r->count < 32) return r->Take(1) ? LiteralCount(r) : 0;
     uint64_t b = r->bits;
     IceCode c = kLiteralCodes.of[b >> 54];
     uint32_t n = c.value;
@@ -253,17 +266,19 @@ static void ReadCopy(IceReader<LONGS>* r, uint32_t* length, uint32_t* distance)
     if (r->count >= 28) {
         // The longest copy code, 14 bits of length and 14 of offset.
         uint64_t b = r->bits;
-        IceCode c = kLengthCodes.of[b >> 58];
-        n = c.value;
-        unsigned used = c.length;
-        if (n == 10) {
-            n += (uint32_t)(b >> 50) & 0x3FF;
-            used = 14;
+        CopyCode c = kCopyCodes.of[b >> 56];
+        unsigned used;
+        if (c.prefix) {
+            n = c.length;
+            offset = (int32_t)((uint32_t)((b << c.prefix) >> (64 - c.extra)) + c.base);
+            used = c.prefix + c.extra;
+        } else {
+            n = 10 + ((uint32_t)(b >> 50) & 0x3FF);
+            uint64_t rest = b << 14;
+            const OffsetCode& o = kOffsetCodes[rest >> 62];
+            offset = (int32_t)(((uint32_t)(rest >> (64 - o.length)) & o.mask) + o.base);
+            used = 14 + o.length;
         }
-        uint64_t rest = b << used;
-        const OffsetCode& o = kOffsetCodes[n == 2][rest >> 62];
-        offset = (int32_t)(((uint32_t)(rest >> (64 - o.length)) & o.mask) + o.base);
-        used += o.length;
         r->bits = b << used;
         r->count -= used;
     } else {
@@ -287,51 +302,35 @@ static void ReadCopy(IceReader<LONGS>* r, uint32_t* length, uint32_t* distance)
     *distance = offset < 0 ? 1 : (uint32_t)offset + n;
 }
 
-// count literals from the stream where the reader stands, written below
-// the output's position. 0 when they do not fit.
-template <int LONGS>
-static inline int PutIceLiterals(BackwardOutput* o, IceReader<LONGS>* r, uint32_t count)
+// Copies count bytes below to from distance bytes further on, which the
+// caller has checked lie inside the output; below lie room more bytes of
+// it, still to be written.
+static inline void CopyWithin(uint8_t* to, uint32_t count, uint32_t distance, uint32_t room)
 {
-    r->Stand();
-    if (count > o->position || count > r->position - r->floor) return 0;
-    o->position -= count;
-    r->position -= count;
-    uint8_t* to = o->base + o->position;
-    const uint8_t* from = r->base + r->position;
-    if (count <= 16 && o->position + count >= 16 && r->position + count >= 16) {
-        // Sixteen bytes ending where the run ends; those below it are
-        // written again later.
-        memcpy(to + count - 16, from + count - 16, 16);
-    } else {
-        memcpy(to, from, count);
-    }
-    return 1;
-}
-
-// Copies count bytes from distance bytes further on in the output. 0 when
-// the copy would write before the output's start or read past its end.
-static inline int PutIceCopy(BackwardOutput* o, uint32_t count, uint32_t distance)
-{
-    if (count > o->position || distance == 0 || distance > o->length - o->position) return 0;
-    uint8_t* to = o->base + o->position;
-    o->position -= count;
-    if (distance >= 8 && o->position + count >= ((count + 7) & ~7u)) {
+    if (distance >= 8 && room + count >= 8) {
         // Eight bytes at a time from the top down: each piece reads only
         // bytes above it, written before it. The last piece may reach below
         // the copy, where later runs write.
-        uint8_t* piece = to;
-        uint8_t* end = to - count;
-        do {
-            piece -= 8;
-            memcpy(piece, piece + distance, 8);
-        } while (piece > end);
+        memcpy(to - 8, to - 8 + distance, 8);
+        if (count <= 8) return;
+        if (room + count >= ((count + 7) & ~7u)) {
+            uint8_t* piece = to - 8;
+            uint8_t* end = to - count;
+            do {
+                piece -= 8;
+                memcpy(piece, piece + distance, 8);
+            } while (piece > end);
+            return;
+        }
+        to -= 8;
+        count -= 8;
     } else if (distance == 1) {
         memset(to - count, to[0], count);
-    } else {
-        // The copy overlaps what it writes: byte by byte, as the packer meant.
-        for (ptrdiff_t i = 1; i <= (ptrdiff_t)count; i++) to[-i] = to[(ptrdiff_t)distance - i];
+        return;
     }
-    return 1;
+    // The copy overlaps what it writes (or reaches the output's start):
+    // byte by byte, as the packer meant.
+    for (ptrdiff_t i = 1; i <= (ptrdiff_t)count; i++) to[-i] = to[(ptrdiff_t)distance - i];
 }
 
 // The picture filter stored each group of 16 low-resolution pixels (four
@@ -383,30 +382,59 @@ static inline void UnfilterGroup(uint8_t* group)
 template <int LONGS>
 static int UnpackIceStream(const uint8_t* bytes, uint32_t blockLength, uint8_t* out, uint32_t unpackedLength)
 {
-    IceReader<LONGS> r = {bytes, blockLength, ICE_HEADER, 0, 0, 0};
+    IceReader<LONGS> r = {bytes, blockLength, 0, 0, 0};
     TakeFirstContainer(&r);
-    BackwardOutput o = {out, unpackedLength, unpackedLength};
+    // The output is filled from its end: at is the number of bytes still
+    // to be written at its start.
+    uint32_t at = unpackedLength;
     for (;;) {
         // A literal run's flag and count, or a copy's codes, take at most
-        // 32 bits: one top-up before each.
-        r.Refill();
-        uint32_t literals = LiteralRun(&r);
-        if (literals && !PutIceLiterals(&o, &r, literals)) return 0;
-        if (r.overrun) return 0;
-        if (o.position == 0) break;
+        // 32 bits: the buffer is topped up before either when it holds fewer.
+        if (r.count < 32) r.Refill();
+        uint32_t literals;
+        if (r.count < 32) {
+            // Near the stream's start: bit by bit.
+            literals = r.Take(1) ? LiteralCount(&r) : 0;
+            if (r.overrun) return 0;
+        } else if (!(r.bits >> 63)) {
+            r.Drop(1);  // no literals: the most common case
+            literals = 0;
+        } else {
+            literals = LiteralRun(&r);
+        }
+        if (literals) {
+            // Literals come from where the packer's unpacker stands.
+            r.Stand();
+            if (literals > at || literals > r.position - ICE_HEADER) return 0;
+            at -= literals;
+            r.position -= literals;
+            uint8_t* to = out + at;
+            const uint8_t* from = r.base + r.position;
+            if (literals <= 16 && at + literals >= 16 && r.position + literals >= 16) {
+                // Sixteen bytes ending where the run ends; those below it
+                // are written again later.
+                memcpy(to + literals - 16, from + literals - 16, 16);
+            } else {
+                memcpy(to, from, literals);
+            }
+        }
+        if (at == 0) break;
         uint32_t length, distance;
-        r.Refill();
+        if (r.count < 28) r.Refill();
         ReadCopy(&r, &length, &distance);
-        if (r.overrun || !PutIceCopy(&o, length, distance)) return 0;
+        if (r.overrun) return 0;
+        if (length > at || distance > unpackedLength - at) return 0;
+        CopyWithin(out + at, length, distance, at - length);
+        at -= length;
     }
     // The filter bits may run on into the header. Every packed byte must
     // have been used: a stream of the other width, or a damaged one, stops
     // short of its start.
-    r.floor = 0;
-    if (!r.Take(1)) return !r.overrun && r.Standing() <= ICE_HEADER;
+    IceReader<LONGS, 0> tail = {r.base, r.position, r.bits, r.count, r.overrun};
+    if (!tail.Take(1)) return !tail.overrun && tail.Standing() <= ICE_HEADER;
     uint32_t groups = 4000;
-    if (r.Take(1)) groups = r.Take(16) + 1;
-    if (r.overrun || r.Standing() > ICE_HEADER || (uint64_t)groups * 8 > unpackedLength) return 0;
+    if (tail.Take(1)) groups = tail.Take(16) + 1;
+    if (tail.overrun || tail.Standing() > ICE_HEADER || (uint64_t)groups * 8 > unpackedLength) return 0;
     for (uint8_t* group = out + unpackedLength - (size_t)groups * 8; group < out + unpackedLength; group += 8)
         UnfilterGroup(group);
     return 1;

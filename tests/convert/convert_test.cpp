@@ -546,6 +546,28 @@ TEST_F(Convert, HelpAndWrongCommandLines)
         << missing.err;
 }
 
+// A 320 x 200 IFF picture of 4 planes, stored: the CMAP gives colour i the
+// same 8-bit value cmap[i] in all three guns, and the columns are as the
+// Degas files' below (colour x / 20).
+static Bytes IffOfColumns(const uint8_t cmap[16])
+{
+    Bytes file = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M', 'B', 'M', 'H', 'D', 0, 0, 0, 20};
+    for (unsigned w : {320u, 200u, 0u, 0u, 0x0400u, 0u, 0u, 0x0A0Bu, 320u, 200u}) PutWordBE(file, w);
+    file.insert(file.end(), {'C', 'M', 'A', 'P', 0, 0, 0, 48});
+    for (int i = 0; i < 16; i++) file.insert(file.end(), {cmap[i], cmap[i], cmap[i]});
+    file.insert(file.end(), {'B', 'O', 'D', 'Y', 0, 0, 0x7D, 0x00});
+    for (int y = 0; y < 200; y++)
+        for (int plane = 0; plane < 4; plane++)
+            for (int x = 0; x < 320; x += 8) {
+                uint8_t byte = 0;
+                for (int k = 0; k < 8; k++)
+                    if (((x + k) / 20 >> plane) & 1) byte |= (uint8_t)(0x80 >> k);
+                file.push_back(byte);
+            }
+    PutLongBE(file, 4, (uint32_t)file.size() - 8);
+    return file;
+}
+
 // --colours: the window's levels by default, the machine's with hardware,
 // STE's 4-bit levels for a picture whose palette uses the fourth bit.
 TEST_F(Convert, ColoursAreTheWindowsOrTheHardwares)
@@ -556,6 +578,12 @@ TEST_F(Convert, ColoursAreTheWindowsOrTheHardwares)
     auto column = [](int x, int) { return x / 20; };
     std::string stPath = WriteTempFile("st.pi1", MakeDegasFile(0, st, column));
     std::string stePath = WriteTempFile("ste.pi1", MakeDegasFile(0, ste, column));
+    // IFF CMAPs: the ST's 3-bit levels as its programs write them (v << 5),
+    // and the STE's 4-bit levels n written as n * 0x11.
+    uint8_t stCmap[16], steCmap[16];
+    for (int i = 0; i < 16; i++) stCmap[i] = (uint8_t)((i & 7) << 5), steCmap[i] = (uint8_t)(i * 0x11);
+    std::string stIff = WriteTempFile("stcmap.iff", IffOfColumns(stCmap));
+    std::string steIff = WriteTempFile("stecmap.iff", IffOfColumns(steCmap));
     const int stLevels[8] = {0, 36, 73, 109, 146, 182, 219, 255};
     struct Case {
         std::vector<std::string> colours;
@@ -566,8 +594,12 @@ TEST_F(Convert, ColoursAreTheWindowsOrTheHardwares)
         {{"--colours", "window"}, stePath, {0, 36, 72, 108, 144, 180, 216, 252, 0, 36, 72, 108, 144, 180, 216, 252}},
         {{"--colours=hardware"}, stPath, {}},
         {{"--colours", "hardware"}, stePath, {0, 34, 68, 102, 136, 170, 204, 238, 0, 34, 68, 102, 136, 170, 204, 255}},
+        {{}, stIff, {0, 36, 72, 108, 144, 180, 216, 252, 0, 36, 72, 108, 144, 180, 216, 252}},
+        {{"--colours", "hardware"}, stIff, {}},
+        {{}, steIff, {0, 0, 36, 36, 72, 72, 108, 108, 144, 144, 180, 180, 216, 216, 252, 252}},
+        {{"--colours", "hardware"}, steIff, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}},
     };
-    for (int i = 0; i < 16; i++) cases[2].level[i] = stLevels[i & 7];
+    for (int i = 0; i < 16; i++) cases[2].level[i] = cases[5].level[i] = stLevels[i & 7];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + (c.colours.empty() ? "" : " " + c.colours.back()));
         std::vector<std::string> args = {"-f", "ppm", "--force", "-o", TempDir() + "/out"};

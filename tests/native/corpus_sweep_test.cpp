@@ -199,3 +199,47 @@ TEST_F(CorpusDegas, FilesShowTheirOwnPaletteAndSize)
         }
     }
 }
+
+// Damaged copies of packed pictures say that they are cut short: PhotoChrome
+// and QuantumPaint show what their data still give, CrackArt is refused and
+// the picture shown before stays. The whole files say nothing of the kind.
+class CorpusCutFiles : public CorpusDegas {};
+
+TEST_F(CorpusCutFiles, SayTheyAreCutShort)
+{
+    const struct {
+        const char* path;
+        size_t (*length)(size_t whole);
+        bool shown;
+        const char* text;
+    } cases[] = {
+        {"photochrome/11.pcs", [](size_t w) { return w / 2; }, true, "The PhotoChrome picture is cut short"},
+        {"photochrome/11.pcs", [](size_t) { return (size_t)100; }, true, "The PhotoChrome picture is cut short"},
+        {"quantum_paint/4096.pbx", [](size_t w) { return w / 2; }, true, "The QuantumPaint picture is cut short"},
+        {"quantum_paint/dragon.pbx", [](size_t w) { return w / 2; }, true, "The QuantumPaint picture is cut short"},
+        {"crackart/dire.ca3", [](size_t) { return (size_t)100; }, false, "The CrackArt picture is cut short"},
+        {"crackart/scene.ca1", [](size_t w) { return w - 1; }, false, "The CrackArt picture is cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string path = std::string(PIXMOOR_CORPUS_DIR) + "/" + c.path;
+        Bytes whole = ReadFileBytes(path);
+        ASSERT_EQ(LoadBytes("shown.pi1", MakeDegasFile(0, kTestPalette, [](int x, int) { return x & 15; })), 1);
+        uint8_t* before = displayImage.bits;
+        hostWindow.statusText[0] = 0;
+        const char* name = strrchr(c.path, '/') + 1;
+        EXPECT_EQ(LoadBytes(name, Bytes(whole.begin(), whole.begin() + c.length(whole.size()))), c.shown ? 1 : 0);
+        EXPECT_STREQ(hostWindow.statusText, c.text);
+        if (!c.shown) {
+            EXPECT_EQ(displayImage.bits, before);
+        }
+    }
+    for (const char* folder : {"photochrome", "quantum_paint", "crackart"}) {
+        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder;
+        for (const std::string& name : ListFolder(dir)) {
+            hostWindow.statusText[0] = 0;
+            EXPECT_EQ(LoadBytes(name, ReadFileBytes(dir + "/" + name)), 1) << name;
+            EXPECT_EQ(strstr(hostWindow.statusText, "cut short"), nullptr) << name;
+        }
+    }
+}

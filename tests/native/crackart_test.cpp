@@ -92,9 +92,34 @@ TEST_F(CrackArt, RefusalsAndTruncations)
     ResetHostWindow();
     EXPECT_EQ(LoadBytes("x.ca1", Bytes({'C', 'A', 0, 0, 1, 2})), 0);
     EXPECT_STREQ(hostWindow.statusText, "The CrackArt picture is cut short");
-    Bytes file = CrackArtFile(0, MakeStScreen(4, Low), 1);
-    for (size_t length = 0; length <= file.size(); length += 3) LoadBytes("x.ca1", Bytes(file.begin(), file.begin() + length));
-    ASSERT_EQ(LoadBytes("x.ca1", file), 1);
+    // Packed runs cut before their end code and before the screen is full
+    // are refused like a stored screen cut short, and the shown picture
+    // stays; the screen is full before the 3-byte end code, so cutting that
+    // alone leaves the whole picture.
+    for (int resolution : {0, 2}) {
+        Bytes file = CrackArtFile(resolution, MakeStScreen(resolution ? 1 : 4, resolution ? High : Low), 1);
+        for (size_t length = 0; length <= file.size(); length++) {
+            ASSERT_EQ(LoadBytes("shown.pi1", MakeDegasFile(0, kTestPalette, Low)), 1);
+            uint8_t* bits = displayImage.bits;
+            hostWindow.statusText[0] = 0;
+            int shown = LoadBytes("x.ca1", Bytes(file.begin(), file.begin() + length));
+            ASSERT_EQ(shown, length + 3 >= file.size()) << length;
+            if (shown) continue;
+            ASSERT_EQ(displayImage.bits, bits) << length;
+            if (length >= 4) {
+                ASSERT_STREQ(hostWindow.statusText, "The CrackArt picture is cut short") << length;
+            }
+        }
+    }
+    // Runs that end with their end code leave the rest of the screen fill
+    // bytes; without the end code the same runs are cut short.
+    Bytes early = {'C', 'A', 1, 2, 0xCD, 0xFF, 0, 1, 0x00, 0x0F, 0xCD, 2, 0};
+    ASSERT_EQ(LoadBytes("x.ca3", early), 1);
+    EXPECT_EQ(PixelsDifferingFrom([](int x, int y) { return y == 0 && x < 12 ? 0 : 1; }, 640, 400), 0);
+    early.resize(early.size() - 3);
+    ResetHostWindow();
+    EXPECT_EQ(LoadBytes("x.ca3", early), 0);
+    EXPECT_STREQ(hostWindow.statusText, "The CrackArt picture is cut short");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ struct GemFile {
     int planes = 1;
     int patternLength = 2;
     int width = 0, height = 0;
+    unsigned pixelWidth = 372, pixelHeight = 372;  // microns
     Bytes ximgColours;  // words after "XIMG", 0: none
     Bytes extra;        // header words after the eight (when not XIMG)
     Bytes items;
@@ -30,8 +31,8 @@ Bytes Build(const GemFile& g)
         tail = {'X', 'I', 'M', 'G', 0, 0};
         tail.insert(tail.end(), g.ximgColours.begin(), g.ximgColours.end());
     }
-    for (unsigned w : {1u, (unsigned)(8 + tail.size() / 2), (unsigned)g.planes, (unsigned)g.patternLength, 372u,
-                       372u, (unsigned)g.width, (unsigned)g.height})
+    for (unsigned w : {1u, (unsigned)(8 + tail.size() / 2), (unsigned)g.planes, (unsigned)g.patternLength, g.pixelWidth,
+                       g.pixelHeight, (unsigned)g.width, (unsigned)g.height})
         PutWordBE(out, w);
     out.insert(out.end(), tail.begin(), tail.end());
     out.insert(out.end(), g.items.begin(), g.items.end());
@@ -190,6 +191,69 @@ TEST_F(GemImage, StColourWordsClosingALongHeader)
     DisplayRgb(0, 0, rgb);
     EXPECT_EQ(rgb[0], 252);
     EXPECT_EQ(rgb[1], 0);
+}
+
+TEST_F(GemImage, PixelsTwiceAsTallAsWideShowAtDoubleHeight)
+{
+    struct Case {
+        unsigned pixelWidth, pixelHeight;
+        int height, medium;
+    } cases[] = {
+        {169, 372, 200, 1},  // the ST's medium resolution
+        {372, 372, 200, 0},  {0, 0, 200, 0}, {372, 169, 200, 0}, {169, 300, 200, 0},
+        {169, 372, 8193, 0},  // doubled, taller than any picture shown
+    };
+    for (const Case& c : cases) {
+        GemFile g;
+        g.planes = 2;
+        g.width = 16;
+        g.height = c.height;
+        g.pixelWidth = c.pixelWidth;
+        g.pixelHeight = c.pixelHeight;
+        g.items = Concat(Literal({0xFF, 0x00}), Literal({0x0F, 0xF0}));
+        ASSERT_EQ(LoadBytes("x.img", Build(g)), 1) << c.pixelWidth << " x " << c.pixelHeight;
+        EXPECT_EQ(displayImage.isMediumRes, c.medium) << c.pixelWidth << " x " << c.pixelHeight << ", " << c.height;
+    }
+}
+
+class GemImageHardware : public GemImage {
+  protected:
+    void TearDown() override
+    {
+        SetColourScale(COLOURS_WINDOW);
+        GemImage::TearDown();
+    }
+};
+
+TEST_F(GemImageHardware, StColoursFollowTheColourScale)
+{
+    // The defaults of one plane (white 0x777, black) and the ST colour
+    // words closing a longer header: the window's levels, or the machine's.
+    GemFile mono;
+    mono.width = 16;
+    mono.height = 1;
+    mono.items = Literal({0xFF, 0x00});
+    GemFile words;
+    words.planes = 2;
+    words.width = 8;
+    words.height = 1;
+    PutWordBE(words.extra, 0x80);
+    for (int i = 0; i < 16; i++) PutWordBE(words.extra, i == 1 ? 0x730 : 0x777);
+    words.items = Concat(Literal({0xFF}), Literal({0x00}));
+    for (ColourScale scale : {COLOURS_WINDOW, COLOURS_HARDWARE}) {
+        SetColourScale(scale);
+        int top = scale == COLOURS_WINDOW ? 252 : 255;
+        uint8_t rgb[3];
+        ASSERT_EQ(LoadBytes("x.img", Build(mono)), 1);
+        DisplayRgb(8, 0, rgb);
+        EXPECT_EQ(rgb[0], top) << scale;
+        EXPECT_TRUE(Black(0, 0));
+        ASSERT_EQ(LoadBytes("x.img", Build(words)), 1);
+        DisplayRgb(0, 0, rgb);
+        EXPECT_EQ(rgb[0], top) << scale;
+        EXPECT_EQ(rgb[1], scale == COLOURS_WINDOW ? 108 : 109) << scale;
+        EXPECT_EQ(rgb[2], 0) << scale;
+    }
 }
 
 TEST_F(GemImage, RefusedWithAReason)
@@ -439,6 +503,33 @@ TEST_F(GemImage, LargerPicturesOfEveryDepthRoundTrip)
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+TEST_F(GemImage, LostCrBytesPutBack)
+{
+    // A file whose every 0D byte a text-mode transfer dropped. 1 plane of
+    // 208 x 16 (26 bytes a line): line 0 one literal run; line 1 two
+    // literal runs of 13 bytes (counts 0D); line 2 as line 0, shown 13
+    // times (count 0D); line 15 as line 1.
+    // Read as they stand, the items run into solid runs of 7x and Fx and
+    // fill the picture with data to spare.
+    Bytes left = {0x02, 0x7E, 0xFE, 0x7D, 0xFD, 0x7C, 0xFC, 0x7B, 0x11, 0x22, 0x33, 0x44, 0x55};
+    Bytes right = {0x01, 0x7F, 0xFB, 0x7A, 0xFA, 0x79, 0xF9, 0x78, 0x66, 0x77, 0x88, 0x99, 0xAA};
+    Bytes whole = Literal(Concat(left, right)), halves = Concat(Literal(left), Literal(right));
+    Bytes items = Concat(Concat(whole, halves), Concat(Concat({0x00, 0x00, 0xFF, 0x0D}, whole), halves));
+    static Bytes line;
+    line = Concat(left, right);
+    auto want = [](int x, int) { return (line[x / 8] >> (7 - x % 8)) & 1; };
+    GemFile g;
+    g.width = 208;
+    g.height = 16;
+    g.items = items;
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    EXPECT_EQ(PixelsDifferingFrom(want, 208, 16), 0) << "the file as written";
+    g.items.erase(std::remove(g.items.begin(), g.items.end(), (uint8_t)0x0D), g.items.end());
+    ASSERT_EQ(g.items.size(), items.size() - 5);
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    EXPECT_EQ(PixelsDifferingFrom(want, 208, 16), 0) << "the file without its 0D bytes";
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // chunks without their pad byte, unknown chunks, and the refusals.
 #include <string.h>
 
+#include <functional>
+
 #include "formats/loader.h"
 #include "formats/paint_formats.h"
+#include "image/display_image.h"
 #include "image/platform_host.h"
 #include "tests/native/test_support.h"
 
@@ -203,6 +206,90 @@ TEST_F(IffIlbm, RasterPalettesChangeColoursFromTheirLine)
     DisplayRgb(6, 2, rgb);
     EXPECT_EQ(rgb[0], 0);
     EXPECT_EQ(rgb[2], 252);
+}
+
+// Under the machine's colours a CMAP of up to 16 colours shows at the ST's
+// 3-bit levels (v * 255 / 7), or at the STE's 4-bit levels (n * 17) when
+// every value is a 4-bit level written out (n << 4 or n * 0x11) and one is
+// odd; a raster palette's fourth bit makes the picture STE too. More than
+// 16 colours keep the CMAP's own 8 bits.
+class IffIlbmHardware : public IffIlbm {
+protected:
+    void SetUp() override
+    {
+        IffIlbm::SetUp();
+        SetColourScale(COLOURS_HARDWARE);
+    }
+    void TearDown() override
+    {
+        SetColourScale(COLOURS_WINDOW);
+        IffIlbm::TearDown();
+    }
+};
+
+TEST_F(IffIlbmHardware, CmapLevelsFollowTheMachinesScale)
+{
+    const int stLevels[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+    const uint8_t fullRange[8] = {0x00, 0x24, 0x49, 0x6D, 0x92, 0xB6, 0xDB, 0xFF};
+    Bytes rast;
+    PutWordBE(rast, 2);
+    for (int i = 0; i < 16; i++) PutWordBE(rast, i == 9 ? 0x0808 : 0x0007);
+    struct Case {
+        const char* what;
+        std::function<uint8_t(int)> red;  // the CMAP's red of colour i
+        Bytes rast;
+        int ste;
+        std::function<int(int)> shown;  // the red level colour i shows
+    } cases[] = {
+        {"levels << 5", [](int i) { return (uint8_t)((i & 7) << 5); }, {}, 0, [&](int i) { return stLevels[i & 7]; }},
+        {"levels at 0-255", [&](int i) { return fullRange[i & 7]; }, {}, 0, [&](int i) { return stLevels[i & 7]; }},
+        {"even levels * 0x11", [](int i) { return (uint8_t)((i & 7) * 0x22); }, {}, 0,
+         [&](int i) { return stLevels[i & 7]; }},
+        {"STE levels * 0x11", [](int i) { return (uint8_t)(i * 0x11); }, {}, 1, [](int i) { return i * 17; }},
+        {"STE levels << 4", [](int i) { return (uint8_t)(i << 4); }, {}, 1, [](int i) { return i * 17; }},
+        {"ST levels, STE raster", [](int i) { return (uint8_t)((i & 7) << 5); }, rast, 1,
+         [](int i) { return (i & 7) * 34; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes cmap;
+        for (int i = 0; i < 16; i++) cmap.insert(cmap.end(), {c.red(i), 0, 0});
+        Bytes chunks = Concat(Concat(Chunk("BMHD", Bmhd(kWidth, kHeight, 4, 0)), Chunk("CMAP", cmap)),
+                              Chunk("BODY", StoredBody()));
+        if (!c.rast.empty()) chunks = Concat(chunks, Chunk("RAST", c.rast));
+        ASSERT_EQ(LoadBytes("x.iff", Form(chunks)), 1);
+        EXPECT_EQ(PictureUsesSteColours(), c.ste);
+        for (int i = 0; i < 16; i++) {
+            uint8_t rgb[3];
+            DisplayRgb(2 * i, 0, rgb);  // colour i of line 0
+            EXPECT_EQ(rgb[0], c.shown(i)) << "colour " << i;
+            EXPECT_EQ(rgb[2], 0) << "colour " << i;
+        }
+    }
+}
+
+TEST_F(IffIlbmHardware, MoreThanSixteenColoursKeepTheirOwnLevels)
+{
+    // 8 planes, 16 x 1: pixel x is colour x * 16 + 3, whose CMAP entry holds
+    // (colour, 255 - colour, 0x93).
+    Bytes cmap;
+    for (int i = 0; i < 256; i++) cmap.insert(cmap.end(), {(uint8_t)i, (uint8_t)(255 - i), 0x93});
+    Bytes body;
+    for (int p = 0; p < 8; p++) {
+        unsigned word = 0;
+        for (int x = 0; x < 16; x++)
+            if (((x * 16 + 3) >> p) & 1) word |= 0x8000u >> x;
+        PutWordBE(body, word);
+    }
+    Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(16, 1, 8, 0)), Chunk("CMAP", cmap)), Chunk("BODY", body)));
+    ASSERT_EQ(LoadBytes("x.iff", file), 1);
+    for (int x = 0; x < 16; x++) {
+        uint8_t rgb[3];
+        DisplayRgb(x, 0, rgb);
+        EXPECT_EQ(rgb[0], x * 16 + 3) << x;
+        EXPECT_EQ(rgb[1], 255 - (x * 16 + 3)) << x;
+        EXPECT_EQ(rgb[2], 0x93) << x;
+    }
 }
 
 TEST_F(IffIlbm, RefusedWithAReason)

@@ -174,6 +174,26 @@ TEST_F(Imagic, AFrameOfAFrameTakesFromBoth)
     EXPECT_EQ(PixelsDifferingFrom(SecondFrame, 320, 200), 0);
 }
 
+// Frame k of a film draws its own line k over the frames before it.
+int filmFrames = 0;
+int Film(int x, int y) { return y < filmFrames ? (x / 16 + y) % 15 + 1 : Low(x, y); }
+
+TEST_F(Imagic, AFilmOfFramesEachOnTheOneBefore)
+{
+    filmFrames = 0;
+    WriteTempFile("f0.ic1", MakeImagic(0, Film, IMAGIC_PACKED));
+    std::string last;
+    for (int k = 1; k <= 40; k++) {
+        Bytes before = MakeStScreen(4, Film);
+        filmFrames = k;
+        std::string base = "F" + std::to_string(k - 1);
+        last = WriteTempFile("f" + std::to_string(k) + ".ic1", MakeImagicFrame(0, Film, before, base.c_str()));
+    }
+    ASSERT_EQ(LoadPath(last), 1);
+    EXPECT_EQ(PixelsDifferingFrom(Film, 320, 200), 0);
+    EXPECT_STREQ(hostWindow.statusText, "");
+}
+
 int ZeroWhereTheBaseWas(int x, int y) { return x >= 160 && x < 200 && y >= 50 && y < 90 ? Frame(x, y) : 0; }
 
 TEST_F(Imagic, AMissingBaseLeavesItsPartsBlankAndSaysSo)

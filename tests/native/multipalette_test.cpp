@@ -169,7 +169,7 @@ TEST_F(MultiPalette, BadHeadersAreRefusedWithAReason)
 {
     Bytes whole = MakeMultiPalette(2, 1, {}, ColourOne, nullptr, NineBits);
     Bytes hugeExtra = whole;
-    PutLongBE(hugeExtra, 8, 0xFFFFFFF0u);
+    PutLongBE(hugeExtra, 8, 0xFFFFFFFAu);  // 12 more passes 2^32
     Bytes oneScreen = MakeMultiPalette(3, 5, {}, ColourOne, ColourEight, NineBits);
     oneScreen.resize(oneScreen.size() / 2);
     Bytes tooLarge = whole;

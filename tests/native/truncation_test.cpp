@@ -2,8 +2,10 @@
 // past the loader's rules and the format's own check, each cut stays inside
 // its block (the block has no spare byte, so ASan sees a read one past the
 // end), shows nothing or a whole picture of the file's geometry, and
-// releases the file. Where a decoder reads its data front to back, a longer
-// cut never shows less of the picture than a shorter one. (MacPaint, the
+// releases the file; where its row names a text, every cut that shows says
+// it (packed pictures that show what a cut still gives). Where a decoder
+// reads its data front to back, a longer cut never shows less of the
+// picture than a shorter one. (MacPaint, the
 // sprite bank and the two animation formats run such loops beside their
 // other tests, where their players are checked too.)
 #include <ctype.h>
@@ -78,6 +80,7 @@ struct Case {
     bool frontToBack;   // a longer cut shows at least the rows a shorter one does
     PixelFn pixel;      // the drawn picture the whole file shows (null: 24 bits)
     size_t step;        // lengths tried past the first and before the last 512
+    const char* cutText = nullptr;  // what every shown cut says of itself (null: nothing asked)
 };
 
 const Case kCases[] = {
@@ -108,15 +111,18 @@ const Case kCases[] = {
     // another order: no front-to-back check.
     {"Spectrum 512 smooshed", FORMAT_SPECTRUM_SMOOSHED, 1, [] { return MakeSps(MakeSpu(Bands, Colour), true); }, 0, 0,
      false, nullptr, 11},
-    {"PhotoChrome", FORMAT_PHOTOCHROME, 0, [] { return MakePhotoChrome(Bands, LineColour); }, 6, 6, true, nullptr, 13},
+    {"PhotoChrome", FORMAT_PHOTOCHROME, 0, [] { return MakePhotoChrome(Bands, LineColour); }, 6, 6, true, nullptr, 13,
+     "The PhotoChrome picture is cut short"},
     {"PhotoChrome two screens", FORMAT_PHOTOCHROME, 0,
-     [] { return MakePhotoChromeTwice(Bands, LineColour, MediumBands, Colour, 0xFC); }, 6, 6, false, nullptr, 29},
+     [] { return MakePhotoChromeTwice(Bands, LineColour, MediumBands, Colour, 0xFC); }, 6, 6, false, nullptr, 29,
+     "The PhotoChrome picture is cut short"},
     {"QuantumPaint", FORMAT_QUANTUM_PAINT, 0, [] { return MakeQuantumPaint(0, TwoRecords(), Bands, false); }, 128, 128,
      true, nullptr, 37},
     {"QuantumPaint packed medium", FORMAT_QUANTUM_PAINT, 0,
-     [] { return MakeQuantumPaint(1, TwoRecords(), MediumBands, true); }, 128, 128, true, nullptr, 7},
+     [] { return MakeQuantumPaint(1, TwoRecords(), MediumBands, true); }, 128, 128, true, nullptr, 7,
+     "The QuantumPaint picture is cut short"},
     {"QuantumPaint 4096", FORMAT_QUANTUM_PAINT, 0, [] { return MakeQuantumLines(0x81, Bands, LineColour); }, 128, 128,
-     true, nullptr, 11},
+     true, nullptr, 11, "The QuantumPaint picture is cut short"},
     {"Paintworks low", FORMAT_PAINTWORKS, 0, [] { return MakePaintworks(0, 1, false, kTestPalette, Bands); }, 128, 128,
      true, Bands, 37},
     {"Paintworks packed page", FORMAT_PAINTWORKS, 1, [] { return MakePaintworks(1, 0, true, kTestPalette, MediumBands); },
@@ -170,6 +176,9 @@ TEST_P(Truncation, EveryCutStaysInsideAndShowsNothingOrAWholePicture)
         const Bytes file = c.make();
         DecodeAs(c.format, c.arg, file);
         ASSERT_NE(displayImage.bits, nullptr) << "the whole file shows";
+        if (c.cutText) {
+            EXPECT_STRNE(hostWindow.statusText, c.cutText) << "the whole file";
+        }
         const BITMAPINFOHEADER whole = displayImage.header;
         if (c.pixel) {
             EXPECT_EQ(PixelsDifferingFrom(c.pixel, DisplayWidth(), DisplayHeight()), 0);
@@ -178,8 +187,12 @@ TEST_P(Truncation, EveryCutStaysInsideAndShowsNothingOrAWholePicture)
 
         int rowsBefore = 0;
         for (size_t length : Cuts(file.size(), c.step)) {
+            hostWindow.statusText[0] = 0;
             DecodeAs(c.format, c.arg, Bytes(file.begin(), file.begin() + length));
             ASSERT_EQ(displayImage.fileBuffer.data, nullptr) << length;
+            if (c.cutText && displayImage.bits) {
+                ASSERT_STREQ(hostWindow.statusText, c.cutText) << length;
+            }
             if (length < c.shownFrom) {
                 ASSERT_EQ(displayImage.bits, nullptr) << "a cut of " << length << " bytes shows nothing";
                 continue;
