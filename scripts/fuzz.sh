@@ -133,9 +133,10 @@ for target in "${targets[@]}"; do
     llvm-cov export -summary-only "$coverage/$target" -instr-profile="$profiles/merged.profdata" \
         >"$profiles/summary.json"
     files=$(find "$corpus" "$seeds" -type f | wc -l)
-    bytes=$(cat "$corpus"/* "$seeds"/* 2>/dev/null | wc -c)
+    # find, not a glob: an empty corpus (a measuring run on a new build) adds nothing.
+    bytes=$(find "$corpus" "$seeds" -type f -exec cat {} + | wc -c)
     seed_files=$(find "$seeds" -type f | wc -l)
-    seed_bytes=$(cat "$seeds"/* 2>/dev/null | wc -c)
+    seed_bytes=$(find "$seeds" -type f -exec cat {} + | wc -c)
     echo "$target $runs $cpu $files $bytes $seed_files $seed_bytes $(format_file "$target") $profiles/summary.json" \
         >>"$summary"
 done
