@@ -9,6 +9,7 @@
 // entries) read the same descriptors.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "image/byte_reader.h"
@@ -167,3 +168,24 @@ extern const FormatList kFormats;
 const FormatRow* FormatForTimer(unsigned id);
 // The row whose pictures animate as kind, or null (also for ANIMATION_NONE).
 const FormatRow* FormatForKind(AnimationKind kind);
+
+// The lists of names made from the descriptors. Each extension is given
+// once: by the first name of it in the list of formats.
+//
+// 1 when name, one of format's names, is the first name of its extension.
+int FirstOfItsExtension(const FormatRow& format, const FormatName& name);
+// The name of extension that gives its desktop type: the first with a MIME
+// type, or null.
+const FormatName* TypedName(const char* extension);
+
+// The open dialog's entries for the formats with a dialog label, in the
+// list's order and in the comma-separated form ChooseFile takes, each label
+// followed by its patterns: "Tiny,*.tn?,GEM Image,*.img;*.icn,...". Three
+// or more names of a format that differ only in their last letter are one
+// pattern. Writes at most size bytes with the terminating zero; returns 1
+// when the whole text fitted.
+int FormatDialogEntries(char* out, size_t size);
+
+// Every extension the formats' files are given, comma-separated (".pi1,
+// .pi2,..."), as FormatDialogEntries writes.
+int FormatExtensionList(char* out, size_t size);
