@@ -1,0 +1,277 @@
+// ST and STE stills of fixed sizes: Kid Painter's overscan pictures, PCI's
+// two-frame overscan pictures with a palette a line, PaintPro's single and
+// double-height screens and the 32,000-byte monochrome .pic screens. Files
+// built here with known pixels, the refusals of files that do not add up,
+// and the real files against the pixels their layouts give.
+#include <string.h>
+#include <sys/stat.h>
+
+#include "formats/loader.h"
+#include "image/platform_host.h"
+#include "tests/native/test_support.h"
+
+namespace {
+
+int Diagonal(int x, int y) { return (x / 3 + y) % 16; }
+int Medium(int x, int y) { return (x / 5 + 2 * y) % 4; }
+int Mono(int x, int y) { return (x * 7 + y * 3) / 5 % 2; }
+
+// The lower half of a double-height screen, drawn by the same functions
+// 200 (or 400) lines down.
+int lowerHalfOffset = 0;
+PixelFn lowerHalfOf = nullptr;
+int LowerHalf(int x, int y) { return lowerHalfOf(x, y + lowerHalfOffset); }
+
+Bytes Palette(const uint16_t words[16])
+{
+    Bytes b;
+    for (int i = 0; i < 16; i++) PutWordBE(b, words[i]);
+    return b;
+}
+
+// Kid Painter: "KD", the palette and 274 lines of 230 bytes, the last six
+// bytes of each past the picture (filled with 0xA5 here).
+Bytes KidFile(PixelFn pixel)
+{
+    Bytes file = Concat(Bytes{'K', 'D'}, Palette(kTestPalette));
+    Bytes lines = MakeLowLines(448, 274, pixel);
+    for (int y = 0; y < 274; y++) {
+        file.insert(file.end(), lines.begin() + y * 224, lines.begin() + (y + 1) * 224);
+        file.insert(file.end(), 6, 0xA5);
+    }
+    return file;
+}
+
+// A PaintPro file: resolution word, palette, one screen or two.
+Bytes PaintProFile(int resolution, PixelFn pixel, int screens)
+{
+    int planes = resolution == 0 ? 4 : resolution == 1 ? 2 : 1;
+    Bytes file;
+    PutWordBE(file, resolution);
+    file = Concat(file, Concat(Palette(kTestPalette), MakeStScreen(planes, pixel)));
+    if (screens == 2) {
+        lowerHalfOf = pixel;
+        lowerHalfOffset = planes == 1 ? 400 : 200;
+        file = Concat(file, MakeStScreen(planes, LowerHalf));
+    }
+    return file;
+}
+
+// PCI: the colour numbers of the two frames and the colour word of each
+// line's entries.
+int FrameA(int x, int y) { return (x + y) % 16; }
+int FrameB(int x, int y) { return (x / 2 + 3 * y) % 16; }
+uint16_t LineWord(int frame, int line, int entry)
+{
+    return (uint16_t)(((entry + line) % 8) << 8 | ((entry * 3 + frame) % 8) << 4 | (line * 5 + entry) % 8);
+}
+Bytes PciFile(uint16_t steWord = 0)
+{
+    Bytes file;
+    for (PixelFn frame : {FrameA, FrameB})
+        for (int p = 0; p < 4; p++)
+            for (int y = 0; y < 278; y++)
+                for (int bx = 0; bx < 44; bx++) {
+                    uint8_t byte = 0;
+                    for (int k = 0; k < 8; k++)
+                        if (frame(bx * 8 + k, y) >> p & 1) byte |= (uint8_t)(0x80 >> k);
+                    file.push_back(byte);
+                }
+    for (int frame = 0; frame < 2; frame++)
+        for (int y = 0; y < 278; y++)
+            for (int e = 0; e < 16; e++) PutWordBE(file, LineWord(frame, y, e));
+    // One word of the last palette given the STE's fourth bits.
+    if (steWord) file[file.size() - 2] = (uint8_t)(steWord >> 8), file[file.size() - 1] = (uint8_t)steWord;
+    return file;
+}
+
+Bytes ShownRgb(int width, int height, int lineTwice)
+{
+    Bytes rgb;
+    for (int y = 0; y < height; y++)
+        for (int again = 0; again <= lineTwice; again++)
+            for (int x = 0; x < width; x++) {
+                uint8_t p[3];
+                DisplayRgb(x, y, p);
+                rgb.insert(rgb.end(), p, p + 3);
+            }
+    return rgb;
+}
+
+class StStills : public CoreTest {};
+
+TEST_F(StStills, KidPainterShowsTheFirst448PixelsOfEachLine)
+{
+    ASSERT_EQ(LoadBytes("x.kid", KidFile(Diagonal)), 1) << hostWindow.statusText;
+    EXPECT_EQ(DisplayWidth(), 448);
+    EXPECT_EQ(DisplayHeight(), 274);
+    EXPECT_EQ(PixelsDifferingFrom(Diagonal, 448, 274), 0);
+    for (int i = 0; i < 16; i++) EXPECT_TRUE(ShowsStColour(displayImage.palette[i], kTestPalette[i])) << i;
+}
+
+TEST_F(StStills, PaintProScreensInEveryResolutionAndBothHeights)
+{
+    struct Case {
+        int resolution, screens;
+        PixelFn pixel;
+        int width, height;
+    } cases[] = {
+        {0, 1, Diagonal, 320, 200}, {1, 1, Medium, 640, 200}, {2, 1, Mono, 640, 400},
+        {0, 2, Diagonal, 320, 400}, {1, 2, Medium, 640, 400}, {2, 2, Mono, 640, 800},
+    };
+    for (const Case& c : cases) {
+        std::string what = "resolution " + std::to_string(c.resolution) + " x" + std::to_string(c.screens);
+        ASSERT_EQ(LoadBytes("x.pic", PaintProFile(c.resolution, c.pixel, c.screens)), 1) << what << ": " << hostWindow.statusText;
+        EXPECT_EQ(DisplayWidth(), c.width) << what;
+        EXPECT_EQ(DisplayHeight(), c.height) << what;
+        EXPECT_EQ(PixelsDifferingFrom(c.pixel, c.width, c.height), 0) << what;
+        EXPECT_EQ(displayImage.isMediumRes, c.resolution == 1 ? 1 : 0) << what;
+        uint8_t rgb[3];
+        if (c.resolution == 2) {
+            // Black on white, whatever the palette's first two words.
+            for (int y = 0; y < c.height; y += 37) {
+                DisplayRgb(1, y, rgb);
+                EXPECT_EQ(rgb[0], Mono(1, y) ? 0 : 252) << what << " line " << y;
+            }
+        } else {
+            EXPECT_TRUE(ShowsStColour(displayImage.palette[3], kTestPalette[3])) << what;
+        }
+    }
+}
+
+TEST_F(StStills, MonochromePicScreensAreShownBlackOnWhite)
+{
+    ASSERT_EQ(LoadBytes("x.pic", MakeStScreen(1, Mono)), 1) << hostWindow.statusText;
+    EXPECT_EQ(DisplayWidth(), 640);
+    EXPECT_EQ(DisplayHeight(), 400);
+    EXPECT_EQ(PixelsDifferingFrom(Mono, 640, 400), 0);
+    uint8_t rgb[3];
+    DisplayRgb(0, 0, rgb);
+    EXPECT_EQ(rgb[1], Mono(0, 0) ? 0 : 252);
+}
+
+// Each pixel is the mean of its colours in the two frames, each frame's
+// colour taken from that frame's palette of the line, rounded down.
+TEST_F(StStills, PciBlendsItsTwoFramesThroughEachLinesPalettes)
+{
+    for (ColourScale scale : {COLOURS_WINDOW, COLOURS_HARDWARE}) {
+        SetColourScale(scale);
+        ASSERT_EQ(LoadBytes("x.pci", PciFile()), 1) << hostWindow.statusText;
+        EXPECT_EQ(DisplayWidth(), 352);
+        EXPECT_EQ(DisplayHeight(), 278);
+        for (int y = 0; y < 278; y += 7)
+            for (int x = 0; x < 352; x += 5) {
+                uint16_t a = LineWord(0, y, FrameA(x, y)), b = LineWord(1, y, FrameB(x, y));
+                uint8_t rgb[3];
+                DisplayRgb(x, y, rgb);
+                for (int gun = 0; gun < 3; gun++) {
+                    unsigned va = (a >> (8 - 4 * gun)) & 7, vb = (b >> (8 - 4 * gun)) & 7;
+                    unsigned la = scale == COLOURS_WINDOW ? va * 36 : (va * 255 + 3) / 7;
+                    unsigned lb = scale == COLOURS_WINDOW ? vb * 36 : (vb * 255 + 3) / 7;
+                    ASSERT_EQ(rgb[gun], (la + lb) / 2) << x << "," << y << " gun " << gun;
+                }
+            }
+    }
+    // One fourth bit in the last palette (line 277 of the second frame)
+    // makes every palette of the picture the STE's: a 3-bit level v reads
+    // as 2v of 15, 2v * 17.
+    ASSERT_EQ(LoadBytes("x.pci", PciFile(0x0888)), 1);
+    for (int y = 0; y < 277; y += 11)
+        for (int x = 0; x < 352; x += 3) {
+            uint16_t a = LineWord(0, y, FrameA(x, y)), b = LineWord(1, y, FrameB(x, y));
+            uint8_t rgb[3];
+            DisplayRgb(x, y, rgb);
+            for (int gun = 0; gun < 3; gun++) {
+                unsigned va = (a >> (8 - 4 * gun)) & 7, vb = (b >> (8 - 4 * gun)) & 7;
+                ASSERT_EQ(rgb[gun], (va * 34 + vb * 34) / 2) << x << "," << y << " gun " << gun;
+            }
+        }
+    SetColourScale(COLOURS_WINDOW);
+}
+
+// Every refusal leaves the shown picture as it was and says why.
+TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
+{
+    Bytes kid = KidFile(Diagonal), pci = PciFile();
+    Bytes badKid = kid, cutKid = kid, longKid = kid, cutPci = pci, longPci = pci;
+    badKid[1] = 'X';
+    cutKid.pop_back();
+    longKid.push_back(0);
+    cutPci.pop_back();
+    longPci.push_back(0);
+    Bytes badMode = PaintProFile(0, Diagonal, 1), badWord = PaintProFile(0, Diagonal, 2);
+    badMode[1] = 3;
+    badWord[0] = 1;
+    Bytes cutMono = MakeStScreen(1, Mono);
+    cutMono.pop_back();
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* says;
+    } cases[] = {
+        {"x.kid", badKid, "Not a Kid Painter picture"},
+        {"x.kid", cutKid, "The Kid Painter picture is cut short"},
+        {"x.kid", longKid, "The Kid Painter file is longer than its picture"},
+        {"x.pci", cutPci, "The PCI picture is cut short"},
+        {"x.pci", longPci, "The PCI file is longer than its picture"},
+        {"x.pic", badMode, "Not a PaintPro picture: its resolution is none of the ST's"},
+        {"x.pic", badWord, "Not a PaintPro picture: its resolution is none of the ST's"},
+        {"x.pic", cutMono, "Not a PaintPro picture or monochrome screen: its size is none of theirs"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(LoadBytes("shown.kid", kid), 1);
+        EXPECT_EQ(LoadBytes(c.name, c.file), 0) << c.name << " " << c.says;
+        EXPECT_STREQ(hostWindow.statusText, c.says) << c.name;
+        EXPECT_EQ(DisplayWidth(), 448) << c.name << ": the shown picture changed";
+    }
+}
+
+// The real files give the pixels their layouts describe: the SHA-256 of
+// each picture's red, green and blue bytes at the machine's own levels,
+// row after row, medium resolution with each line twice, as the
+// description of the formats lists them.
+TEST_F(StStills, RealFilesGiveTheirKnownPixels)
+{
+    struct stat st;
+    if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent: skipped";
+    struct Case {
+        const char* path;
+        int width, height;  // as shown, medium resolution at double height
+        const char* sha256;
+    } cases[] = {
+        {"kid/APRESENT.KID", 448, 274, "57b0d8b28f599cd5aee3546570a680f5490212770f24905c1ec1f5a9731e78d5"},
+        {"kid/BIG_CNX.KID", 448, 274, "590f6ca97b138b492ab946480b97fcb23208bf7273101dbb79d67070805aab4f"},
+        {"kid/KIDOS.KID", 448, 274, "960ce5a7c97ed127961aca4073be22d51253ed54492ec14c3fdb51af127a9471"},
+        {"kid/MANGA.KID", 448, 274, "e283c001b73af6bc8bd03a3f2deeb5ed6c4a9ab6f40d48d2c853da18310dc195"},
+        {"kid/SSUMMER.KID", 448, 274, "27c1cfe24bdac46d81e6d156f182bc05c6ee8c3565ca08211d550b608dc128e2"},
+        {"kid/SSUMMER_1.KID", 448, 274, "6a2827a51224ada3eb65cbdf7f76585a24f48c2a8c758e3f0ba23edfa7beb4a5"},
+        {"pci/asteroid.pci", 352, 278, "10ef95db0562e3083da061c61c274e923243f466b9b0a59c494280d3bb6c6aac"},
+        {"pci/blade.pci", 352, 278, "f0777551dac52bbed303cb48e573276957423a1bd7b18c85caff1dbf75b24ad6"},
+        {"pci/factory.pci", 352, 278, "7dd3c450f32ee2f555b9cef7d8cdd4044ce1f9138012fb9ef60254d120bb39f6"},
+        {"pci/fractal.pci", 352, 278, "617d39df4ce04b2dc5eed59146d3a58ebbe38ec9be1cad4b616a2940bc486e7c"},
+        {"pci/ncc.pci", 352, 278, "95156d0bd01c44f1232a79f3f93104bc53517224d42a54a3bac58d25e95a3b4f"},
+        {"pci/nccdock.pci", 352, 278, "7bd5cca6af58782a2423e0a51c0adee2891fc67d29f1f178fce448e24c5c5fb0"},
+        {"pci/station.pci", 352, 278, "0b2e3fdca3482eba46c3deafcf09a2945f1411de0773e395fa97ee83b49827a5"},
+        {"paintpro/a4_hblnk.pic", 640, 800, "8770788ed07159b6e2600d119afd1fc6a9ab49a16e36283445624ac761380da6"},
+        {"paintpro/a4_high.pic", 640, 800, "d3b90e51db9e4c9efef5f3f07e9756ba9828230f890fe6a7e0a9a2948c1e6bf4"},
+        {"paintpro/a4_low.pic", 320, 400, "652a492655e12ecc5924a19ee55283fcf1a68d75a62b9937c75b5fab5a236b6a"},
+        {"paintpro/a4_mblnk.pic", 640, 800, "8770788ed07159b6e2600d119afd1fc6a9ab49a16e36283445624ac761380da6"},
+        {"paintpro/angel_2.pic", 640, 400, "36739a31e4a6c9394f50d2b73fd4942face3a35454544bfa31a862bf10007474"},
+        {"paintpro/nature.pic", 640, 400, "c44fccd2b721ff809d9e770ee7f4348962f10c55b0bf5f9d4419db28d4de3eea"},
+        {"paintpro/test.pic", 640, 400, "05f1d30c1c851642f79952dd974a36917bdb3bf4680ff688fde4d92aa799e491"},
+        {"mono_pic/poster.pic", 640, 400, "613b47e60f1533d84ec6cc4af9ad534b4b120d52332eef3024ad139757729d85"},
+        {"mono_pic/shuttle.pic", 640, 400, "3264f65dfad912e5a371d84fd2e4ba3f07d97f857b4802f72e33abcd78f486fd"},
+    };
+    SetColourScale(COLOURS_HARDWARE);
+    for (const Case& c : cases) {
+        std::string path = std::string(PIXMOOR_CORPUS_DIR) + "/" + c.path;
+        ASSERT_EQ(LoadImageFile(&path[0]), 1) << c.path << ": " << hostWindow.statusText;
+        int twice = displayImage.isMediumRes;
+        ASSERT_EQ(DisplayWidth(), c.width) << c.path;
+        ASSERT_EQ(DisplayHeight() << twice, c.height) << c.path;
+        EXPECT_EQ(Sha256Hex(ShownRgb(c.width, DisplayHeight(), twice)), c.sha256) << c.path;
+    }
+    SetColourScale(COLOURS_WINDOW);
+}
+
+}  // namespace
