@@ -36,6 +36,7 @@ PIXMOOR_FORMAT(KID_PAINTER, kKidPainterFormat)
 PIXMOOR_FORMAT(PCI, kPciFormat)
 PIXMOOR_FORMAT(PAINTPRO, kPaintProFormat)
 PIXMOOR_FORMAT(MONO_PIC, kMonoPicFormat)
+PIXMOOR_FORMAT(GRAPHICS_PROCESSOR, kGraphicsProcessorFormat)
 // Formats of the first rules alone.
 PIXMOOR_FORMAT(DEGAS, kDegasFormat)
 PIXMOOR_FORMAT(DEGAS_ELITE, kDegasEliteFormat)

@@ -4,7 +4,7 @@
 // the height (64,000 bytes): 320 x 400 in low, 640 x 400 in medium (shown
 // with each line twice, as medium always is) and 640 x 800 in high.
 #include "formats/format_table.h"
-#include "formats/paletteless.h"
+#include "formats/screen_colours.h"
 #include "image/display_image.h"
 
 enum {
@@ -32,9 +32,7 @@ static void DecodePaintPro(ByteReader* file, int)
     ByteReader palette = SubReader(*file, 2, 2 * ST_PALETTE_COLOURS);
     if (!BeginDisplayImage(width, height, planes == 1 ? 1 : 4, planes, PAINTPRO_SCREEN_OFFSET)) return;
     if (planes == 2) displayImage.isMediumRes = 1;
-    // Monochrome pictures are black on white whatever the palette says.
-    if (planes == 1) SetTwoColourPalette();
-    else ReadStPalette(&palette);
+    SetScreenColours(palette, planes);
     size_t part = DisplayImageSize() / screens;
     for (int s = 0; s < screens; s++) {
         ByteReader screen = SubReader(*file, PAINTPRO_SCREEN_OFFSET + (size_t)s * ST_SCREEN_BYTES, ST_SCREEN_BYTES);

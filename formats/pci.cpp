@@ -8,6 +8,8 @@
 //           then lines 0-277 of frame 2
 // The still is what the eye saw: each pixel the mean of its two frames'
 // colours, rounded down.
+#include <string.h>
+
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
 #include "formats/planar_rows.h"
@@ -26,11 +28,9 @@ enum {
 static_assert(PCI_FILE_BYTES == 115648, "a PCI file is 115,648 bytes");
 
 // The colours of one line's 16 entries, read from words.
-static void LinePalette(ByteReader* words, uint32_t* packed)
+static void LinePalette(const PackedBgrTable& table, ByteReader* words, uint32_t* packed)
 {
-    uint16_t line[ST_PALETTE_COLOURS];
-    for (uint16_t& w : line) w = Get16BE(words);
-    StWordsToPackedBgr(line, ST_PALETTE_COLOURS, packed);
+    for (int i = 0; i < ST_PALETTE_COLOURS; i++) packed[i] = PackedBgr(table, Get16BE(words));
 }
 
 static const char* PciRefusal(const uint8_t*, uint32_t size)
@@ -38,6 +38,17 @@ static const char* PciRefusal(const uint8_t*, uint32_t size)
     if (size < PCI_FILE_BYTES) return "The PCI picture is cut short";
     if (size > PCI_FILE_BYTES) return "The PCI file is longer than its picture";
     return nullptr;
+}
+
+// Each byte's eight bits spread to the low bits of eight bytes, its bit 7
+// (the leftmost pixel) to the lowest byte.
+static void MakeSpreadTable(uint64_t* spread)
+{
+    for (int v = 0; v < 256; v++) {
+        uint64_t s = 0;
+        for (int k = 0; k < 8; k++) s |= (uint64_t)((v >> (7 - k)) & 1) << (8 * k);
+        spread[v] = s;
+    }
 }
 
 static void DecodePci(ByteReader* file, int)
@@ -49,23 +60,43 @@ static void DecodePci(ByteReader* file, int)
     if (!BeginDisplayImage(PCI_WIDTH, PCI_HEIGHT, 24, 4, 0)) return;
     ByteReader first = SubReader(*file, PCI_PALETTE_OFFSET, PCI_PALETTE_WORDS);
     ByteReader second = SubReader(*file, PCI_PALETTE_OFFSET + PCI_PALETTE_WORDS, PCI_PALETTE_WORDS);
+    PackedBgrTable table;
+    MakePackedBgrTable(&table);
+    uint64_t spread[256];
+    MakeSpreadTable(spread);
     const uint8_t* frames = file->base;
-    uint8_t a[PCI_WIDTH], b[PCI_WIDTH];
     uint32_t colourA[ST_PALETTE_COLOURS], colourB[ST_PALETTE_COLOURS];
+    // The shown colour of each pair of colour numbers: frame 1's in the
+    // low four bits, frame 2's in the high four.
+    uint32_t mixed[256];
     for (int y = 0; y < PCI_HEIGHT; y++) {
-        LinePalette(&first, colourA);
-        LinePalette(&second, colourB);
+        LinePalette(table, &first, colourA);
+        LinePalette(table, &second, colourB);
+        for (int b = 0; b < ST_PALETTE_COLOURS; b++)
+            for (int a = 0; a < ST_PALETTE_COLOURS; a++) {
+                uint32_t p = colourA[a], q = colourB[b];
+                // The mean of each of the three bytes, rounded down.
+                mixed[b << 4 | a] = (p & q) + (((p ^ q) & 0xFEFEFE) >> 1);
+            }
         const uint8_t* row = frames + (size_t)y * PCI_ROW_BYTES;
-        PlanarRowToIndices(row, PCI_PLANE_BYTES, 4, PCI_ROW_BYTES, a);
-        PlanarRowToIndices(row + PCI_FRAME_BYTES, PCI_PLANE_BYTES, 4, PCI_ROW_BYTES, b);
         uint8_t* out = DisplayLine(y);
-        for (int x = 0; x < PCI_WIDTH; x++, out += 3) {
-            uint32_t p = colourA[a[x]], q = colourB[b[x]];
-            // The mean of each of the three bytes, rounded down.
-            uint32_t mean = (p & q) + (((p ^ q) & 0xFEFEFE) >> 1);
-            out[0] = (uint8_t)mean;
-            out[1] = (uint8_t)(mean >> 8);
-            out[2] = (uint8_t)(mean >> 16);
+        for (int bx = 0; bx < PCI_ROW_BYTES; bx++) {
+            const uint8_t* a = row + bx;
+            const uint8_t* b = a + PCI_FRAME_BYTES;
+            uint64_t pairs = spread[a[0]] | spread[a[PCI_PLANE_BYTES]] << 1 | spread[a[2 * PCI_PLANE_BYTES]] << 2 |
+                             spread[a[3 * PCI_PLANE_BYTES]] << 3 | spread[b[0]] << 4 |
+                             spread[b[PCI_PLANE_BYTES]] << 5 | spread[b[2 * PCI_PLANE_BYTES]] << 6 |
+                             spread[b[3 * PCI_PLANE_BYTES]] << 7;
+            // Four bytes a pixel, each store's fourth byte overwritten by
+            // the next pixel; the line's last pixel stores three.
+            int last = bx == PCI_ROW_BYTES - 1;
+            for (int k = 0; k < 8 - last; k++, out += 3, pairs >>= 8) memcpy(out, &mixed[pairs & 255], 4);
+            if (last) {
+                uint32_t c = mixed[pairs & 255];
+                out[0] = (uint8_t)c;
+                out[1] = (uint8_t)(c >> 8);
+                out[2] = (uint8_t)(c >> 16);
+            }
         }
     }
     ShowDisplayImage();

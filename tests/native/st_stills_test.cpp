@@ -1,9 +1,12 @@
-// ST and STE stills of fixed sizes: Kid Painter's overscan pictures, PCI's
-// two-frame overscan pictures with a palette a line, PaintPro's single and
-// double-height screens and the 32,000-byte monochrome .pic screens. Files
+// ST and STE stills: Kid Painter's overscan pictures, PCI's two-frame
+// overscan pictures with a palette a line, PaintPro's single and
+// double-height screens, the 32,000-byte monochrome .pic screens and
+// Graphics Processor's screens beside the Paintworks pages of its names. Files
 // built here with known pixels, the refusals of files that do not add up,
 // and the real files against the pixels their layouts give.
 #include <string.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "formats/loader.h"
@@ -15,6 +18,7 @@ namespace {
 int Diagonal(int x, int y) { return (x / 3 + y) % 16; }
 int Medium(int x, int y) { return (x / 5 + 2 * y) % 4; }
 int Mono(int x, int y) { return (x * 7 + y * 3) / 5 % 2; }
+int MonoBands(int x, int y) { return (x / 24 + y / 4) % 2; }
 
 // The lower half of a double-height screen, drawn by the same functions
 // 200 (or 400) lines down.
@@ -83,6 +87,30 @@ Bytes PciFile(uint16_t steWord = 0)
     // One word of the last palette given the STE's fourth bits.
     if (steWord) file[file.size() - 2] = (uint8_t)(steWord >> 8), file[file.size() - 1] = (uint8_t)steWord;
     return file;
+}
+
+// Graphics Processor: the mode word, the palette, 297 bytes of settings
+// (noise here) and the screen as it stands or packed in runs of units.
+Bytes GraphicsProcessorFile(int mode, const Bytes& screen)
+{
+    Bytes file;
+    PutWordBE(file, mode);
+    file = Concat(file, Palette(kTestPalette));
+    file.insert(file.end(), 297, 0x5C);
+    if (mode < 10) return Concat(file, screen);
+    size_t unit = 4u >> (mode - 10);
+    Bytes packed;
+    for (size_t at = 0; at < screen.size();) {
+        size_t count = 1;
+        while (count < 255 && at + (count + 1) * unit <= screen.size() &&
+               std::equal(screen.begin() + at, screen.begin() + at + unit, screen.begin() + at + count * unit))
+            count++;
+        packed.push_back((uint8_t)count);
+        packed.insert(packed.end(), screen.begin() + at, screen.begin() + at + unit);
+        at += count * unit;
+    }
+    PutWordBE(file, (unsigned)packed.size());
+    return Concat(file, packed);
 }
 
 Bytes ShownRgb(int width, int height, int lineTwice)
@@ -189,6 +217,68 @@ TEST_F(StStills, PciBlendsItsTwoFramesThroughEachLinesPalettes)
     SetColourScale(COLOURS_WINDOW);
 }
 
+TEST_F(StStills, GraphicsProcessorScreensAsTheyStandAndPacked)
+{
+    struct Case {
+        int mode;
+        const char* name;
+        PixelFn pixel;
+        int planes, width, height;
+    } cases[] = {
+        {0, "x.pg1", Diagonal, 4, 320, 200},  {1, "x.pg2", Medium, 2, 640, 200},  {2, "x.pg3", Mono, 1, 640, 400},
+        {10, "x.pg1", Diagonal, 4, 320, 200}, {11, "x.pg2", Medium, 2, 640, 200}, {12, "x.pg3", MonoBands, 1, 640, 400},
+    };
+    for (const Case& c : cases) {
+        Bytes file = GraphicsProcessorFile(c.mode, MakeStScreen(c.planes, c.pixel));
+        std::string what = std::string(c.name) + " mode " + std::to_string(c.mode);
+        LoadChoice choice = ChooseLoadRule(c.name, file.data(), (uint32_t)file.size());
+        ASSERT_TRUE(choice.format) << what;
+        EXPECT_STREQ(choice.format->name, "Graphics Processor") << what;
+        ASSERT_EQ(LoadBytes(c.name, file), 1) << what << ": " << hostWindow.statusText;
+        EXPECT_EQ(DisplayWidth(), c.width) << what;
+        EXPECT_EQ(DisplayHeight(), c.height) << what;
+        EXPECT_EQ(PixelsDifferingFrom(c.pixel, c.width, c.height), 0) << what;
+        EXPECT_EQ(displayImage.isMediumRes, c.planes == 2 ? 1 : 0) << what;
+    }
+    // A run may cross a line: two records of 255 bytes of 0xFF fill the
+    // first 510 bytes, six lines of 80 bytes and 240 pixels of the
+    // seventh; runs of zeros fill the rest.
+    Bytes file = GraphicsProcessorFile(12, Bytes(ST_SCREEN_BYTES, 0));
+    file.resize(333);
+    for (int i = 0; i < 2; i++) file.insert(file.end(), {255, 0xFF});
+    while (file.size() < 333 + 2 * (ST_SCREEN_BYTES / 255 + 1)) file.insert(file.end(), {255, 0x00});
+    ASSERT_EQ(LoadBytes("x.pg3", file), 1) << hostWindow.statusText;
+    EXPECT_EQ(DisplayPixel(639, 5), 1);
+    EXPECT_EQ(DisplayPixel(239, 6), 1);
+    EXPECT_EQ(DisplayPixel(240, 6), 0);
+    EXPECT_EQ(DisplayPixel(0, 7), 0);
+}
+
+// Paintworks pages keep their names: one with its "ANvisionA" id, and one
+// without it that is a whole page, stay Paintworks'.
+TEST_F(StStills, PaintworksPagesStayPaintworksBesideGraphicsProcessor)
+{
+    Bytes page(128, 0);
+    page[3] = 1;  // medium resolution
+    page = Concat(page, Concat(MakeStScreen(2, Medium), MakeStScreen(2, Medium)));
+    ASSERT_EQ(page.size(), 64128u);
+    for (const char* name : {"x.pg1", "x.pg2"}) {
+        LoadChoice choice = ChooseLoadRule(name, page.data(), (uint32_t)page.size());
+        ASSERT_TRUE(choice.format) << name;
+        EXPECT_STREQ(choice.format->name, "Paintworks") << name;
+        EXPECT_EQ(choice.rule, 45) << name;
+    }
+    ASSERT_EQ(LoadBytes("x.pg1", page), 1);
+    EXPECT_EQ(DisplayWidth(), 640);
+    EXPECT_EQ(DisplayHeight(), 400);
+    // The same header with the id, packed, at a Graphics Processor size.
+    Bytes packed = GraphicsProcessorFile(0, MakeStScreen(4, Diagonal));
+    memcpy(&packed[54], "ANvisionA", 9);
+    LoadChoice choice = ChooseLoadRule("x.pg1", packed.data(), (uint32_t)packed.size());
+    ASSERT_TRUE(choice.format);
+    EXPECT_STREQ(choice.format->name, "Paintworks");
+}
+
 // Every refusal leaves the shown picture as it was and says why.
 TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
 {
@@ -204,6 +294,11 @@ TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
     badWord[0] = 1;
     Bytes cutMono = MakeStScreen(1, Mono);
     cutMono.pop_back();
+    Bytes gpPacked = GraphicsProcessorFile(10, MakeStScreen(4, Diagonal));
+    Bytes gpCut = gpPacked, gpZero = gpPacked, gpLong = GraphicsProcessorFile(0, MakeStScreen(4, Diagonal));
+    gpCut.pop_back();
+    gpZero[333] = 0;
+    gpLong.push_back(0);
     struct Case {
         const char* name;
         Bytes file;
@@ -217,6 +312,9 @@ TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
         {"x.pic", badMode, "Not a PaintPro picture: its resolution is none of the ST's"},
         {"x.pic", badWord, "Not a PaintPro picture: its resolution is none of the ST's"},
         {"x.pic", cutMono, "Not a PaintPro picture or monochrome screen: its size is none of theirs"},
+        {"x.pg3", gpCut, "The Graphics Processor picture is damaged or cut short"},
+        {"x.pg1", gpZero, "The Graphics Processor picture is damaged or cut short"},
+        {"x.pg3", gpLong, "Not a Graphics Processor picture"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(LoadBytes("shown.kid", kid), 1);
@@ -259,6 +357,14 @@ TEST_F(StStills, RealFilesGiveTheirKnownPixels)
         {"paintpro/angel_2.pic", 640, 400, "36739a31e4a6c9394f50d2b73fd4942face3a35454544bfa31a862bf10007474"},
         {"paintpro/nature.pic", 640, 400, "c44fccd2b721ff809d9e770ee7f4348962f10c55b0bf5f9d4419db28d4de3eea"},
         {"paintpro/test.pic", 640, 400, "05f1d30c1c851642f79952dd974a36917bdb3bf4680ff688fde4d92aa799e491"},
+        {"graphics_processor/abydos.pg1", 320, 200, "7de4fa0046007346f35b73b9678dbcd386de2e9841a96f54c765c46e8e8fa782"},
+        {"graphics_processor/abydos.pg2", 640, 400, "28f3427e2d97420977e558adc9d17798406f1d4056b0d437e4780d6790287734"},
+        {"graphics_processor/abydos.pg3", 640, 400, "56e81186916a23ef00c836f6ed4790fcc472b5b9450f00d54476edd1d9284b64"},
+        {"graphics_processor/hblack.pg3", 640, 400, "351a8054b23144894668c6a51d5dbba82f56523ef43cc45b6f4d7060a969c31a"},
+        {"graphics_processor/lwhite.pg1", 320, 200, "20f3d62fced3ac8938933a1f3aca1dbe92b058808f88bdea2937ce5d788f9df8"},
+        {"graphics_processor/mblack.pg2", 640, 400, "351a8054b23144894668c6a51d5dbba82f56523ef43cc45b6f4d7060a969c31a"},
+        {"graphics_processor/sthighu.pg3", 640, 400, "7fcb4a550e599f2027026bca327eb88782fbd4eac629500e344375542928daef"},
+        {"graphics_processor/stlowu.pg1", 320, 200, "88b041b5bfd1828b0ec59e0f8362385b8b9c25a4df9d5b059c2b06d91f0ab63a"},
         {"mono_pic/poster.pic", 640, 400, "613b47e60f1533d84ec6cc4af9ad534b4b120d52332eef3024ad139757729d85"},
         {"mono_pic/shuttle.pic", 640, 400, "3264f65dfad912e5a371d84fd2e4ba3f07d97f857b4802f72e33abcd78f486fd"},
     };
