@@ -37,6 +37,7 @@ PIXMOOR_FORMAT(PCI, kPciFormat)
 PIXMOOR_FORMAT(PAINTPRO, kPaintProFormat)
 PIXMOOR_FORMAT(MONO_PIC, kMonoPicFormat)
 PIXMOOR_FORMAT(GRAPHICS_PROCESSOR, kGraphicsProcessorFormat)
+PIXMOOR_FORMAT(PRISM_PAINT, kPrismPaintFormat)
 // Formats of the first rules alone.
 PIXMOOR_FORMAT(DEGAS, kDegasFormat)
 PIXMOOR_FORMAT(DEGAS_ELITE, kDegasEliteFormat)

@@ -1,7 +1,8 @@
 // ST and STE stills: Kid Painter's overscan pictures, PCI's two-frame
 // overscan pictures with a palette a line, PaintPro's single and
-// double-height screens, the 32,000-byte monochrome .pic screens and
-// Graphics Processor's screens beside the Paintworks pages of its names. Files
+// double-height screens, the 32,000-byte monochrome .pic screens,
+// Graphics Processor's screens beside the Paintworks pages of its names and
+// Prism Paint's pictures of any size and depth. Files
 // built here with known pixels, the refusals of files that do not add up,
 // and the real files against the pixels their layouts give.
 #include <string.h>
@@ -111,6 +112,83 @@ Bytes GraphicsProcessorFile(int mode, const Bytes& screen)
     }
     PutWordBE(file, (unsigned)packed.size());
     return Concat(file, packed);
+}
+
+// Prism Paint: the header, 2^planes VDI colours (pen i: red 3i, green
+// 1000 - i, blue 500 + i) and the bitmap as screen memory or packed, each
+// line's planes one after the other, in runs of equal bytes and literals.
+int PrismPixel(int x, int y) { return (x * 5 + y * 11 + x / 7) % 256; }
+Bytes PackPrismRuns(const Bytes& in)
+{
+    Bytes out;
+    for (size_t at = 0; at < in.size();) {
+        size_t run = 1;
+        while (at + run < in.size() && run < 129 && in[at + run] == in[at]) run++;
+        if (run >= 2) {
+            out.push_back((uint8_t)(257 - run));
+            out.push_back(in[at]);
+            at += run;
+            continue;
+        }
+        size_t literal = 1;
+        while (at + literal < in.size() && literal < 128 && in[at + literal] != in[at + literal - 1]) literal++;
+        out.push_back((uint8_t)(literal - 1));
+        out.insert(out.end(), in.begin() + at, in.begin() + at + literal);
+        at += literal;
+    }
+    return out;
+}
+Bytes PrismFile(int width, int height, int planes, bool packed, int colours = -1)
+{
+    if (colours < 0) colours = 1 << planes;
+    int groups = (width + 15) / 16;
+    Bytes bitmap;
+    for (int y = 0; y < height; y++) {
+        Bytes line;
+        for (int g = 0; g < groups; g++)
+            for (int p = 0; p < planes; p++) {
+                unsigned word = 0;
+                for (int k = 0; k < 16; k++)
+                    if (g * 16 + k < width && (PrismPixel(g * 16 + k, y) % (1 << planes)) >> p & 1) word |= 0x8000u >> k;
+                if (packed) {
+                    // Plane by plane within the line: word g of plane p.
+                    line.resize((size_t)groups * planes * 2);
+                    line[2 * (p * groups + g)] = (uint8_t)(word >> 8);
+                    line[2 * (p * groups + g) + 1] = (uint8_t)word;
+                } else {
+                    PutWordBE(line, word);
+                }
+            }
+        bitmap = Concat(bitmap, line);
+    }
+    if (packed) bitmap = PackPrismRuns(bitmap);
+    Bytes file = {'P', 'N', 'T', 0, 1, 0};
+    PutWordBE(file, colours);
+    PutWordBE(file, width);
+    PutWordBE(file, height);
+    PutWordBE(file, planes);
+    PutWordBE(file, packed ? 1 : 0);
+    PutWordBE(file, (unsigned)(bitmap.size() >> 16));
+    PutWordBE(file, (unsigned)bitmap.size() & 0xFFFF);
+    file.resize(128, 0);
+    for (int i = 0; i < colours; i++) {
+        PutWordBE(file, 3 * i);
+        PutWordBE(file, 1000 - i);
+        PutWordBE(file, 500 + i);
+    }
+    return Concat(file, bitmap);
+}
+// The VDI pen that sets colour register r of a picture of planes planes,
+// from the VDI's table of pens and registers.
+int PenOfRegister(int r, int planes)
+{
+    static const int kRegisters[16] = {0, -1, 1, 2, 4, 6, 3, 5, 7, 8, 9, 10, 12, 14, 11, 13};
+    int last = (1 << planes) - 1;
+    if (r == last) return 1;
+    if (planes == 8 && r == 15) return 255;
+    for (int pen = 0; pen < 16; pen++)
+        if (pen != 1 && kRegisters[pen] == r) return pen;
+    return r;
 }
 
 Bytes ShownRgb(int width, int height, int lineTwice)
@@ -279,6 +357,43 @@ TEST_F(StStills, PaintworksPagesStayPaintworksBesideGraphicsProcessor)
     EXPECT_STREQ(choice.format->name, "Paintworks");
 }
 
+TEST_F(StStills, PrismPaintAsItStandsAndPackedInEachDepth)
+{
+    struct Case {
+        int width, height, planes;
+        int shownWidth, medium;
+    } cases[] = {
+        {40, 3, 1, 40, 0},   {40, 3, 2, 40, 0},   {40, 3, 4, 40, 0}, {40, 3, 8, 40, 0},
+        {640, 200, 2, 640, 1}, {320, 480, 8, 640, 0},
+    };
+    for (const Case& c : cases)
+        for (bool packed : {false, true}) {
+            std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " planes " +
+                               std::to_string(c.planes) + (packed ? " packed" : "");
+            ASSERT_EQ(LoadBytes("x.pnt", PrismFile(c.width, c.height, c.planes, packed)), 1) << what << ": " << hostWindow.statusText;
+            ASSERT_EQ(DisplayWidth(), c.shownWidth) << what;
+            ASSERT_EQ(DisplayHeight(), c.height) << what;
+            EXPECT_EQ(displayImage.isMediumRes, c.medium) << what;
+            int across = c.shownWidth / c.width;
+            for (int y = 0; y < c.height; y += 1 + c.height / 7)
+                for (int x = 0; x < c.width; x += 1 + c.width / 50) {
+                    int pen = PenOfRegister(PrismPixel(x, y) % (1 << c.planes), c.planes);
+                    uint8_t rgb[3];
+                    for (int k = 0; k < across; k++) {
+                        DisplayRgb(x * across + k, y, rgb);
+                        ASSERT_EQ(rgb[0], 3 * pen * 252 / 1000) << what << " at " << x << "," << y;
+                        ASSERT_EQ(rgb[1], (1000 - pen) * 252 / 1000) << what << " at " << x << "," << y;
+                        ASSERT_EQ(rgb[2], (500 + pen) * 252 / 1000) << what << " at " << x << "," << y;
+                    }
+                }
+        }
+    // Registers that no entry gives stay black.
+    ASSERT_EQ(LoadBytes("x.pnt", PrismFile(40, 3, 4, true, 2)), 1);
+    EXPECT_EQ(displayImage.palette[5].rgbRed, 0);
+    EXPECT_EQ(displayImage.palette[5].rgbGreen, 0);
+    EXPECT_EQ(displayImage.palette[15].rgbGreen, 999 * 252 / 1000);
+}
+
 // Every refusal leaves the shown picture as it was and says why.
 TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
 {
@@ -299,6 +414,19 @@ TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
     gpCut.pop_back();
     gpZero[333] = 0;
     gpLong.push_back(0);
+    Bytes prism = PrismFile(40, 3, 4, false), prismPacked = PrismFile(40, 3, 4, true);
+    Bytes prismPlanes = prism, prismCut = prism, prismShort = prismPacked, prismPacking = prism, prismLarge = prism,
+          prismLength = prism, prismEmpty = prism;
+    prismPlanes[13] = 3;
+    prismCut.pop_back();
+    // A packed bitmap whose runs end before the picture is full.
+    prismShort.resize(prismShort.size() - 3);
+    prismShort[19] = (uint8_t)(prismShort[19] - 3);
+    prismPacking[15] = 2;
+    prismLarge[8] = 0x27, prismLarge[9] = 0x11;  // 10001 wide
+    prismLength[19] = (uint8_t)(prismLength[19] - 2);
+    prismLength.resize(prismLength.size() - 2);
+    prismEmpty[11] = 0;
     struct Case {
         const char* name;
         Bytes file;
@@ -315,6 +443,14 @@ TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
         {"x.pg3", gpCut, "The Graphics Processor picture is damaged or cut short"},
         {"x.pg1", gpZero, "The Graphics Processor picture is damaged or cut short"},
         {"x.pg3", gpLong, "Not a Graphics Processor picture"},
+        {"x.pnt", Bytes(prism.begin(), prism.begin() + 127), "Not a Prism Paint picture"},
+        {"x.pnt", prismPlanes, "The Prism Paint picture has a number of bit-planes that is not read"},
+        {"x.pnt", prismCut, "The Prism Paint picture is cut short"},
+        {"x.pnt", prismShort, "The Prism Paint picture is damaged or cut short"},
+        {"x.pnt", prismPacking, "The Prism Paint picture is packed in a way that is not read"},
+        {"x.pnt", prismLarge, "The Prism Paint picture is too large to show"},
+        {"x.pnt", prismLength, "The Prism Paint picture's bitmap is not the size of its picture"},
+        {"x.pnt", prismEmpty, "The Prism Paint picture is empty"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(LoadBytes("shown.kid", kid), 1);
@@ -365,6 +501,13 @@ TEST_F(StStills, RealFilesGiveTheirKnownPixels)
         {"graphics_processor/mblack.pg2", 640, 400, "351a8054b23144894668c6a51d5dbba82f56523ef43cc45b6f4d7060a969c31a"},
         {"graphics_processor/sthighu.pg3", 640, 400, "7fcb4a550e599f2027026bca327eb88782fbd4eac629500e344375542928daef"},
         {"graphics_processor/stlowu.pg1", 320, 200, "88b041b5bfd1828b0ec59e0f8362385b8b9c25a4df9d5b059c2b06d91f0ab63a"},
+        {"prism_paint/40_dsktp.pnt", 320, 200, "ff22433991319d1478217fdae160bc5d71f8542c347255d972b710ffb57467d9"},
+        {"prism_paint/ambwoman.pnt", 640, 480, "89621883575e3a9ab898e0d87c03b600195a23ba5033b3bb264d4c4814de8545"},
+        {"prism_paint/cities.pnt", 320, 200, "1643d4e08f3e992011cf68248e0a696c509435368e04f17a1fc36af823a3a857"},
+        {"prism_paint/digiproc.pnt", 640, 400, "e22075c724f730607b213ca5c4147cc291393ac38c19e4a3fa658387a8860cc5"},
+        {"prism_paint/frosty.pnt", 640, 480, "5b6144f1abdd5fb4c1988c56309cf7bfab79f077cbf7d1b14db110b2d61f57e2"},
+        {"prism_paint/redswim.pnt", 640, 480, "094fffb9729c4288f8d4d313bcad9e08c1fef11c58c2da51376b131b356abb55"},
+        {"prism_paint/setcolor.pnt", 320, 200, "09526bc00482023e81cd3ab68c01663b1bf864723fccee71305a2e2afbfc062c"},
         {"mono_pic/poster.pic", 640, 400, "613b47e60f1533d84ec6cc4af9ad534b4b120d52332eef3024ad139757729d85"},
         {"mono_pic/shuttle.pic", 640, 400, "3264f65dfad912e5a371d84fd2e4ba3f07d97f857b4802f72e33abcd78f486fd"},
     };
