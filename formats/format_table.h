@@ -163,6 +163,14 @@ struct FormatList {
     Iterator end() const { return {rows + FORMAT_COUNT}; }
 };
 extern const FormatList kFormats;
+// The FormatId of row, as row - kFormats: FORMAT_COUNT for a row outside
+// the list.
+inline ptrdiff_t operator-(const FormatRow* row, const FormatList& list)
+{
+    ptrdiff_t id = 0;
+    while (id < FORMAT_COUNT && list.rows[id] != row) id++;
+    return id;
+}
 
 // The row whose ticker answers timer id, or null.
 const FormatRow* FormatForTimer(unsigned id);

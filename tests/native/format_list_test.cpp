@@ -73,6 +73,7 @@ TEST(FormatList, IdsNameTheirDescriptors)
     EXPECT_EQ(&kFormats[FORMAT_DEGAS], &kDegasFormat);
     EXPECT_EQ(&kFormats[FORMAT_CYBER_SEQUENCE], &kCyberSequenceFormat);
     EXPECT_EQ(&kFormats[FORMAT_SPECTRUM_EXTENDED], &kSpectrumExtendedFormat);
+    EXPECT_EQ(&kImagicFormat - kFormats, FORMAT_IMAGIC);
     int id = 0;
     for (const FormatRow& format : kFormats) EXPECT_EQ(&format, &kFormats[id++]);
     EXPECT_EQ(id, (int)FORMAT_COUNT);
