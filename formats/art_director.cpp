@@ -68,11 +68,17 @@ static const FormatName kArtDirectorNames[] = {
     {".art", 0, "image/x-art", "Art Director or GFA Artist picture"},
 };
 
+static int ArtPalettePosition()
+{
+    return artPaletteIndex;
+}
+
 const FormatRow kArtDirectorFormat = {
     .name = "Art Director",
     .kind = ANIMATION_ART_CYCLE,
     .timerId = IDT_ART_CYCLE,
     .decode = DecodeArtDirector,
     .tick = TickArtPalette,
+    .tickerPosition = ArtPalettePosition,
     .names = Table(kArtDirectorNames),
 };

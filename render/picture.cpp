@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "formats/art_director.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"
 
@@ -203,7 +203,8 @@ uint64_t DigestDisplayState()
     // and sprite counters are animationFrame, a colour cycle's position is
     // its palette, and a palette sequence's is the number of the palette
     // shown, which two equal palettes of the file would hide.
-    if (displayImage.animationKind == ANIMATION_ART_CYCLE) digest = Mix(digest, (uint64_t)(uint32_t)artPaletteIndex);
+    const FormatRow* format = FormatForKind(displayImage.animationKind);
+    if (format && format->tickerPosition) digest = Mix(digest, (uint64_t)(uint32_t)format->tickerPosition());
     digest = MixBytes(digest, (const uint8_t*)&displayImage.header, sizeof displayImage.header);
     // The running timers as a set: summed, so the slots they sit in do not count.
     uint64_t timers = 0;
