@@ -83,11 +83,12 @@ TEST_F(SteColours, EveryPaletteOfTheFileCounts)
     // An Art Director file whose last palette alone uses a fourth bit shows
     // its first palette at STE levels too.
     Bytes art = MakeStScreen(4, Ramp);
-    for (int p = 0; p < 16; p++)
-        for (int i = 0; i < 16; i++) PutWordBE(art, p == 15 && i == 15 ? 0x0800 : 0x0777);
+    for (int p = 0; p < 8; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(art, p == 7 && i == 15 ? 0x0800 : 0x0777);
+    art.resize(32512, 0);
     ASSERT_EQ(LoadBytes("x.art", art), 1);
     ExpectEntry(0, 238, 238, 238);
-    art[art.size() - 2] = 0x07;
+    art[32000 + 7 * 32 + 30] = 0x07;
     ASSERT_EQ(LoadBytes("x.art", art), 1);
     ExpectEntry(0, 255, 255, 255);
 
