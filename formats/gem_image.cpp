@@ -436,9 +436,9 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
 {
     size_t longest = 255 * s->unit > patternLength ? 255 * s->unit : patternLength;
     size_t spare = 2 + longest + 32;
-    if (Remaining(in) <= spare) return;
-    const uint8_t* p = in->base + in->position;
-    const uint8_t* last = in->base + in->length - spare;
+    const uint8_t* p = Peek(in, spare + 1);
+    if (!p) return;
+    const uint8_t* last = p + (Remaining(in) - spare);
     uint8_t* line = s->line;
     uint8_t* end = line + s->lineBytes;
     uint8_t* at = line + s->fill;

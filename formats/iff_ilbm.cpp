@@ -57,9 +57,11 @@ struct IlbmPicture {
 
 static int IsChunkId(const ByteReader& r, size_t at)
 {
-    if (at + 8 > r.length) return 0;
+    ByteReader head = SubReader(r, at, 8);
+    const uint8_t* id = Peek(&head, 8);
+    if (!id) return 0;
     for (int i = 0; i < 4; i++) {
-        uint8_t c = r.base[at + i];
+        uint8_t c = id[i];
         if (c < 0x20 || c > 0x7E) return 0;
     }
     return 1;

@@ -1,7 +1,10 @@
 // The colours of ST colour words: the window's levels (times 36), and the
 // machine's own levels that the converter can ask for, with pictures that
 // use the STE's fourth bit anywhere in their palettes read as STE colours.
+#include <string.h>
 #include <sys/stat.h>
+
+#include <string>
 
 #include "formats/loader.h"
 #include "formats/paletteless.h"
@@ -75,6 +78,30 @@ TEST_F(SteColours, HardwareLevelsOfStAndSteColourWords)
     ASSERT_EQ(LoadBytes("st.pi1", DegasOf(st)), 1);
     EXPECT_EQ(PictureUsesSteColours(), 0);
     ExpectEntry(7, 255, 0, 109);
+}
+
+// A medium-resolution picture shows colours 0-3 only: a fourth bit in the
+// other twelve entries leaves it an ST picture, one in the four it shows
+// makes it an STE one. Low resolution counts all sixteen.
+TEST_F(SteColours, MediumResolutionCountsTheFourColoursItShows)
+{
+    SetColourScale(COLOURS_HARDWARE);
+    uint16_t palette[16] = {0x777, 0x555, 0x222, 0x000};
+    for (int i = 4; i < 16; i++) palette[i] = 0x199;  // a fourth bit in red
+    struct Case {
+        int resolution;
+        int steEntry;  // an entry of 0-3 given a fourth bit, -1 none
+        int wantSte;
+    } cases[] = {{1, -1, 0}, {1, 2, 1}, {0, -1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.resolution) + " " + std::to_string(c.steEntry));
+        uint16_t words[16];
+        memcpy(words, palette, sizeof words);
+        if (c.steEntry >= 0) words[c.steEntry] |= 0x0008;
+        ASSERT_EQ(LoadBytes(c.resolution ? "x.pi2" : "x.pi1", MakeDegasFile(c.resolution, words, Ramp)), 1);
+        EXPECT_EQ(PictureUsesSteColours(), c.wantSte);
+        ExpectEntry(1, c.wantSte ? 170 : 182, c.wantSte ? 170 : 182, c.wantSte ? 170 : 182);
+    }
 }
 
 TEST_F(SteColours, EveryPaletteOfTheFileCounts)
