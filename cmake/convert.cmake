@@ -39,6 +39,7 @@ add_executable(pixmoor_convert_tests ${PIXMOOR_CONVERT_TESTS} tests/native/test_
 target_link_libraries(pixmoor_convert_tests pixmoor_convert_checked GTest::gtest_main)
 target_compile_definitions(pixmoor_convert_tests PRIVATE
     PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+    PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PIXMOOR_CONVERT="$<TARGET_FILE:pixmoor-convert-checked>"
     PIXMOOR_CONVERT_PLAIN="$<TARGET_FILE:pixmoor-convert>")
 add_dependencies(pixmoor_convert_tests pixmoor-convert pixmoor-convert-checked)
