@@ -24,7 +24,9 @@ target_compile_options(pixmoor_core_plain PRIVATE -O2)
 add_executable(pixmoor-convert ${PIXMOOR_CONVERT_SOURCES} convert/main.cpp)
 target_compile_options(pixmoor-convert PRIVATE -O2)
 target_link_libraries(pixmoor-convert pixmoor_core_plain PNG::PNG pixmoor_libdeflate GIF::GIF LibArchive::LibArchive)
-install(TARGETS pixmoor-convert RUNTIME DESTINATION bin)
+# OPTIONAL: a build of the thumbnailer alone installs without the converter.
+install(TARGETS pixmoor-convert RUNTIME DESTINATION bin OPTIONAL)
+install(FILES docs/man/pixmoor-convert.1 DESTINATION share/man/man1)
 
 if(PIXMOOR_BENCH OR PIXMOOR_FUZZ OR PIXMOOR_CONVERTER_ONLY)
     return()

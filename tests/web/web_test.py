@@ -11,12 +11,14 @@ frame against the converter's GIF.
     web_test.py --site ... --screenshot docs/web.png PICTURE
 """
 import argparse
+import atexit
 import base64
 import concurrent.futures
 import io
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -181,15 +183,49 @@ def write_neo_animation(folder, stem, with_background):
     return os.path.join(folder, stem + ".ani")
 
 
+# Every server started, stopped at exit and on SIGTERM (CTest's timeout) too.
+SERVERS = []
+
+
+def stop_server(server):
+    if server.poll() is None:
+        server.kill()
+    server.wait()
+
+
+def stop_all_servers():
+    for server in SERVERS:
+        stop_server(server)
+
+
+def exit_on_signal(number, frame):
+    raise SystemExit(128 + number)
+
+
+atexit.register(stop_all_servers)
+signal.signal(signal.SIGTERM, exit_on_signal)
+
+
 class Page:
     """The served page in one headless chromium."""
 
     def __init__(self, site, downloads):
+        self.driver = None
         self.server = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, "web", "serve.py"), site, "0"],
                                        stdout=subprocess.PIPE, text=True)
+        # The server stops whatever happens: a browser that does not start or
+        # a page that does not load must not leave it holding the test's
+        # output open until CTest's timeout.
+        SERVERS.append(self.server)
+        try:
+            self.start(downloads)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, downloads):
         line = self.server.stdout.readline()
         if "http://127.0.0.1:" not in line:
-            self.server.kill()
             raise RuntimeError("the page's server did not start: " + line)
         self.url = line.split()[-1]
         options = webdriver.ChromeOptions()
@@ -210,9 +246,12 @@ class Page:
         WebDriverWait(self.driver, 30).until(lambda d: self.status_element().get_attribute("data-ready") == "1")
 
     def close(self):
-        self.driver.quit()
-        self.server.kill()
-        self.server.wait()
+        try:
+            if self.driver:
+                self.driver.quit()
+        finally:
+            self.driver = None
+            stop_server(self.server)
 
     def status_element(self):
         return self.driver.find_element(By.ID, "status")
