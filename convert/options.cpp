@@ -68,7 +68,7 @@ const char* ConvertUsage()
            "inputs of one run that would share a name keep theirs (pic_pi1.png, pic_neo.png).\n"
            "Standard input (-) is written to standard output unless -o says otherwise.\n"
            "\n"
-           "Floppy images (.st, .msa) and archives (.zip, .lzh, .lha) are read as folders: their\n"
+           "Floppy images (.st, .msa, .stx) and archives (.zip, .lzh, .lha) are read as folders: their\n"
            "pictures are written under a folder named after them (disk.msa -> disk/ART/PIC.png),\n"
            "an image or archive inside one is opened too. One file inside may unpack to 32 MiB, an\n"
            "archive's files together to 512 MiB; a name with \"..\" or an absolute path is refused.\n"
