@@ -597,6 +597,11 @@ class WebPageTest(unittest.TestCase):
 
     def test_the_page_says_what_it_shows_and_where(self):
         page = self.page
+        # Open is a button the keyboard reaches first on a fresh page.
+        page.load()
+        ActionChains(page.driver).send_keys(Keys.TAB).perform()
+        focused = page.driver.execute_script("return document.activeElement;")
+        self.assertEqual((focused.tag_name, focused.get_attribute("id")), ("button", "open-button"))
         low, high = self.sample_file("pixmoor_low.pi1"), self.sample_file("pixmoor_high.pi3")
         junk = os.path.join(self.work, "where", "notes.txt")
         os.makedirs(os.path.dirname(junk), exist_ok=True)
@@ -630,11 +635,6 @@ class WebPageTest(unittest.TestCase):
         self.assertTrue(hint.is_displayed())
         driver.find_element(By.TAG_NAME, "body").send_keys("?")
         self.assertFalse(hint.is_displayed())
-        # Open is a button the keyboard reaches first.
-        driver.execute_script("document.activeElement.blur(); document.body.focus();")
-        ActionChains(driver).send_keys(Keys.TAB).perform()
-        focused = driver.execute_script("return document.activeElement;")
-        self.assertEqual((focused.tag_name, focused.get_attribute("id")), ("button", "open-button"))
 
     def test_space_holds_an_animation_and_the_dot_steps_it(self):
         page = self.page
