@@ -54,7 +54,8 @@ static std::string LoaderDecision(const std::string& path)
 int PrintContainerList(const std::string& path, FILE* out)
 {
     if (!IsContainerName(path)) {
-        fprintf(stderr, "pixmoor-convert: %s: not named like a disk image or archive (.st, .msa, .stx, .zip, .lzh, .lha)\n",
+        fprintf(stderr,
+                "pixmoor-convert: %s: not named like a disk image or archive (.st, .msa, .stx, .zip, .lzh, .lha)\n",
                 EscapedName(path).c_str());
         return 0;
     }

@@ -70,7 +70,8 @@ TEST_F(CommandLine, ShortOptionsCombineAsGetoptsDo)
         std::vector<std::string> options;
         const char* output;
     } cases[] = {
-        {{"-rf", "gif"}, "gif"}, {{"-fgif"}, "gif"}, {{"-rfppm"}, "ppm"}, {{"-j1", "-fbmp"}, "bmp"}, {{"-qf", "png"}, "png"},
+        {{"-rf", "gif"}, "gif"}, {{"-fgif"}, "gif"},       {{"-rfppm"}, "ppm"},
+        {{"-j1", "-fbmp"}, "bmp"}, {{"-qf", "png"}, "png"},
     };
     int n = 0;
     for (const Case& c : cases) {
