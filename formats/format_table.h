@@ -121,11 +121,6 @@ struct FormatRow {
     // when it refuses the file: null when the decoder can show it. Null
     // for a format that gives no reasons.
     const char* (*refusal)(const uint8_t* bytes, uint32_t size) = nullptr;
-    // The ticker's own position where what the picture shows does not give
-    // it (the number of the palette shown, which two equal palettes would
-    // hide), so that an animation's return to its first state can be told.
-    // Null: the display image gives it.
-    int (*tickerPosition)() = nullptr;
     // The names of the format's files and their desktop types.
     TableOf<FormatName> names{};
     // The loader's later rules for the format, tried in this order.
