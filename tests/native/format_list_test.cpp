@@ -33,6 +33,9 @@ TEST(FormatList, EveryDescriptorIsWholeAndItsProbesNameItsFiles)
         for (int p = 0; p < format.probes.count; p++) {
             const FormatProbe& probe = format.probes.items[p];
             EXPECT_TRUE(marked & (1u << p)) << format.name << " probe " << probe.rule << " tests no name";
+            int named = 0;
+            for (const FormatName& name : format.names) named += (name.probes >> p) & 1;
+            EXPECT_LE(named, (int)MOST_PROBE_NAMES) << format.name << " probe " << probe.rule;
             EXPECT_GE(probe.rule, 19) << format.name << ": the first 18 rule numbers are the first rules'";
             EXPECT_TRUE(rules.insert(probe.rule).second) << "rule " << probe.rule << " twice";
         }
