@@ -174,22 +174,6 @@ static void UnpackSpxBlock(const ByteReader* data, uint8_t* out, size_t size)
     }
 }
 
-// Notes the colour words of count bytes for the STE mark, eight bytes at a
-// time until one has a bit only the STE uses.
-static void NoteColourBytes(const uint8_t* bytes, size_t count)
-{
-    static const uint8_t kSteBits[8] = {0x08, 0x88, 0x08, 0x88, 0x08, 0x88, 0x08, 0x88};
-    uint64_t mask, eight;
-    memcpy(&mask, kSteBits, 8);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        memcpy(&eight, bytes + i, 8);
-        if (eight & mask) break;
-    }
-    size_t rest = count - i < 8 ? count - i : 8;
-    NoteStColourWords(MakeReader(bytes + i, rest), rest / 2);
-}
-
 void DecodeSpectrumExtended(ByteReader* in, int)
 {
     ByteReader file = *in;
