@@ -98,6 +98,22 @@ static uint16_t WordAt(const uint8_t* p)
     return (uint16_t)(p[0] << 8 | p[1]);
 }
 
+// Each plane byte spread over eight bytes of 0 or 1, leftmost pixel first,
+// laid out in memory as the eight pixels are (a little-endian machine's).
+struct SpreadBits {
+    uint64_t of[256];
+};
+
+static constexpr SpreadBits MakeSpreadBits()
+{
+    SpreadBits table = {};
+    for (int b = 0; b < 256; b++)
+        for (int k = 0; k < 8; k++) table.of[b] |= (uint64_t)((b >> (7 - k)) & 1) << (8 * k);
+    return table;
+}
+
+static constexpr SpreadBits kSpreadBits = MakeSpreadBits();
+
 // Writes width pixels of colour numbers through colours (blue, green, red
 // in one word) as three bytes each: four bytes a pixel, the fourth the
 // next one's first; the last pixel takes three.
@@ -139,10 +155,11 @@ static void DrawQuantumPalettes(const uint8_t* records, const uint8_t* screen, i
         if (!medium) {
             LowLineToColours(line, pixels);
         } else {
-            uint8_t* p = pixels;
-            for (int group = 0; group < 40; group++) {
-                unsigned p0 = WordAt(line + 4 * group), p1 = WordAt(line + 4 * group + 2);
-                for (int bit = 15; bit >= 0; bit--) *p++ = (uint8_t)(((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1));
+            // Two plane words a group of 16: each byte spread to eight pixels.
+            for (int i = 0; i < 80; i++) {
+                const uint8_t* group = line + 4 * (i / 2) + (i & 1);
+                uint64_t eight = kSpreadBits.of[group[0]] | kSpreadBits.of[group[2]] << 1;
+                memcpy(pixels + 8 * i, &eight, 8);
             }
         }
         PutPackedRow(bits + rowBytes * y, pixels, width, colours);
