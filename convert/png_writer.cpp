@@ -2,11 +2,11 @@
 // 16-colour ST picture that uses four of them is written at 2 bits per
 // pixel. An RGB picture (Spectrum 512) that shows at most 256 colours is a
 // palette PNG as well, the same pixels in a third to a half fewer bytes;
-// one of more colours is 8-bit RGB. Every row has the filter "none".
-// libpng writes the file's signature, IHDR and PLTE; the pixels are
-// deflated by libdeflate at its level 7 in one piece, which takes a
-// picture to PNG in 60% of the time that zlib at level 6 took, into 1.7%
-// fewer bytes, and go out as one IDAT chunk.
+// one of more colours is 8-bit RGB. Palette rows have the filter "none";
+// an RGB picture's rows are all "none" or all Paeth, whichever a trial on
+// a sample of them finds smaller. libpng writes the file's signature, IHDR
+// and PLTE; the pixels are deflated by libdeflate in one piece and go out
+// as one IDAT chunk.
 #include "convert/png_writer.h"
 
 #include <libdeflate.h>
@@ -91,46 +91,129 @@ static void AppendBytes(png_structp png, png_bytep data, png_size_t length)
 
 static void FlushNothing(png_structp) {}
 
-// What the writer keeps from picture to picture: the compressor (its
-// tables are some hundreds of KiB) and the two buffers, whose pages are
-// then in place for the next picture.
+// What the writer keeps from picture to picture: the compressors (their
+// tables are some hundreds of KiB) and the buffers, whose pages are then
+// in place for the next picture.
 static struct {
     libdeflate_compressor* compressor;
+    libdeflate_compressor* trial;     // level 1, for the filter trial
     std::vector<uint8_t> filtered;    // the rows, each after its filter byte
+    std::vector<uint8_t> sample;      // the trial's rows
     std::vector<uint8_t> compressed;  // their zlib stream, the IDAT's data
 } scratch;
 
-// libdeflate's level, of 1 to 12. Measured over the corpus pictures, per
-// whole conversion: level 7 takes 0.95 ms where zlib at its level 6 took
-// 1.62, for 1.7% fewer bytes. Level 6 takes a quarter less time and writes
-// 1% more; level 8 takes 1.7 times as long for 0.9% fewer; the optimal
-// parse of levels 10 to 12 takes seven to twelve times as long.
-enum { kDeflateLevel = 7 };
+// libdeflate's level, of 1 to 12. Measured over the corpus pictures (the
+// converter's PNGs, RGB pictures filtered as below), against level 7:
+// level 4 writes 2.5% fewer bytes in total than level 7 with every row
+// "none" did, in 0.69 of its deflate time; level 3 costs nearly the same
+// as 4 for 0.6% more bytes; level 5 writes 2% fewer than 4 in 1.18 times
+// its time, level 6 3% fewer in 1.4 times, level 7 3.6% fewer in twice
+// the time, and the optimal parse of levels 10 to 12 takes seven to twelve
+// times as long as level 7.
+enum { kDeflateLevel = 4 };
 
-// The IDAT data of height rows (rowBytes apart in rows) into
-// scratch.compressed: each row after the filter byte 0 ("none"), the whole
-// in one zlib stream. "None" suits palette pixels best, and the RGB
-// pictures too, which are ST pictures of at most 512 colours (Spectrum
-// 512): their pixels repeat exactly, which deflate finds as they are,
-// where the differences of the other filters scatter them: "none" writes
-// them 13 to 38% smaller than a filter chosen per row by the smallest sum
-// of absolute differences, as libpng chooses. Returns the stream's size,
-// 0 when there is no compressor (no memory for it).
-static size_t CompressRows(const uint8_t* rows, size_t rowBytes, int height)
+// The filter byte of a row.
+enum { kFilterNone = 0, kFilterPaeth = 4 };
+
+// The Paeth predictor: of the pixel to the left (a), above (b) and above
+// left (c), the one nearest a + b - c, ties to a, then b.
+static inline int PaethPredictor(int a, int b, int c)
+{
+    int pa = b - c, pb = a - c, pc = a + b - 2 * c;
+    pa = pa < 0 ? -pa : pa;
+    pb = pb < 0 ? -pb : pb;
+    pc = pc < 0 ? -pc : pc;
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// One RGB row (rowBytes, three bytes a pixel) as the Paeth filter writes
+// it, after its filter byte; above is the row before, null for the first
+// (whose pixels above count as 0).
+static void PaethRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, uint8_t* out)
+{
+    out[0] = kFilterPaeth;
+    out++;
+    size_t first = rowBytes < 3 ? rowBytes : 3;
+    if (!above) {
+        // Above and above left are 0: the predictor is the pixel to the left.
+        for (size_t x = 0; x < first; x++) out[x] = row[x];
+        for (size_t x = first; x < rowBytes; x++) out[x] = (uint8_t)(row[x] - row[x - 3]);
+        return;
+    }
+    for (size_t x = 0; x < first; x++) out[x] = (uint8_t)(row[x] - above[x]);
+    for (size_t x = first; x < rowBytes; x++)
+        out[x] = (uint8_t)(row[x] - PaethPredictor(row[x - 3], above[x], above[x - 3]));
+}
+
+static void PlainRow(const uint8_t* row, size_t rowBytes, uint8_t* out)
+{
+    out[0] = kFilterNone;
+    memcpy(out + 1, row, rowBytes);
+}
+
+// Whether the rows of an RGB picture deflate smaller with the Paeth filter
+// than as they are. The ST's own pictures (Spectrum 512 and the other
+// many-palette pictures) repeat their few hundred colours exactly, which
+// deflate finds as they are: "none" writes them 5 to 35% smaller. Photos,
+// scans and smooth shading differ little from pixel to pixel: Paeth writes
+// them 10 to 85% smaller. Bands of 8 rows, every fourth band, are written
+// both ways and deflated fast; the smaller tells.
+static int PaethPays(const uint8_t* rows, size_t rowBytes, int height)
+{
+    if (!scratch.trial) scratch.trial = libdeflate_alloc_compressor(1);
+    if (!scratch.trial) return 0;
+    size_t lineBytes = rowBytes + 1, lines = 0;
+    for (int y = 0; y < height; y++) lines += (y / 8) % 4 == 0;
+    scratch.sample.resize(2 * lineBytes * lines);
+    uint8_t* plain = scratch.sample.data();
+    uint8_t* paeth = plain + lineBytes * lines;
+    for (int y = 0, n = 0; y < height; y++) {
+        if ((y / 8) % 4) continue;
+        const uint8_t* row = rows + rowBytes * (size_t)y;
+        PlainRow(row, rowBytes, plain + lineBytes * n);
+        PaethRow(row, y ? row - rowBytes : nullptr, rowBytes, paeth + lineBytes * n);
+        n++;
+    }
+    size_t size = lineBytes * lines;
+    scratch.compressed.resize(libdeflate_zlib_compress_bound(scratch.trial, size));
+    size_t asItIs = libdeflate_zlib_compress(scratch.trial, plain, size, scratch.compressed.data(), scratch.compressed.size());
+    size_t filtered = libdeflate_zlib_compress(scratch.trial, paeth, size, scratch.compressed.data(), scratch.compressed.size());
+    return asItIs && filtered && filtered < asItIs;
+}
+
+// Room for height rows of lineBytes (a filter byte and the row) in
+// scratch.filtered.
+static uint8_t* PngLines(size_t lineBytes, int height)
+{
+    scratch.filtered.resize(lineBytes * (size_t)height);
+    return scratch.filtered.data();
+}
+
+// Deflates the rows in scratch.filtered (size bytes, made by PngLines) into
+// scratch.compressed as one zlib stream. Returns the stream's size, 0 when
+// there is no compressor (no memory for it).
+static size_t CompressLines(size_t size)
 {
     if (!scratch.compressor) scratch.compressor = libdeflate_alloc_compressor(kDeflateLevel);
     if (!scratch.compressor) return 0;
-    size_t lineBytes = rowBytes + 1;
-    scratch.filtered.resize(lineBytes * (size_t)height);
-    for (int y = 0; y < height; y++) {
-        uint8_t* line = scratch.filtered.data() + lineBytes * (size_t)y;
-        line[0] = 0;
-        memcpy(line + 1, rows + rowBytes * (size_t)y, rowBytes);
-    }
-    size_t size = scratch.filtered.size();
     scratch.compressed.resize(libdeflate_zlib_compress_bound(scratch.compressor, size));
     return libdeflate_zlib_compress(scratch.compressor, scratch.filtered.data(), size, scratch.compressed.data(),
                                     scratch.compressed.size());
+}
+
+// The IDAT data of an RGB picture's height rows (rowBytes apart in rows):
+// every row "none", or every row Paeth where that pays (PaethPays).
+static size_t CompressRgbRows(const uint8_t* rows, size_t rowBytes, int height)
+{
+    int paeth = PaethPays(rows, rowBytes, height);
+    size_t lineBytes = rowBytes + 1;
+    uint8_t* lines = PngLines(lineBytes, height);
+    for (int y = 0; y < height; y++) {
+        const uint8_t* row = rows + rowBytes * (size_t)y;
+        if (paeth) PaethRow(row, y ? row - rowBytes : nullptr, rowBytes, lines + lineBytes * (size_t)y);
+        else PlainRow(row, rowBytes, lines + lineBytes * (size_t)y);
+    }
+    return CompressLines(lineBytes * (size_t)height);
 }
 
 // The libpng calls, apart so that its error jump leaves no C++ object
@@ -157,11 +240,10 @@ static int WritePngChunks(png_structp png, png_infop info, int width, int height
     return 1;
 }
 
-// Writes rows (rowBytes apart in packed) as a PNG of width x height.
-static int WritePng(int width, int height, const PngPalette* palette, const uint8_t* packed, size_t rowBytes,
-                    std::vector<uint8_t>* out)
+// Writes the PNG of width x height whose IDAT data (idatSize bytes) lies
+// in scratch.compressed; 0 for no data (no compressor).
+static int WritePng(int width, int height, const PngPalette* palette, size_t idatSize, std::vector<uint8_t>* out)
 {
-    size_t idatSize = CompressRows(packed, rowBytes, height);
     if (!idatSize) return 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return 0;
@@ -184,18 +266,25 @@ int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
     if (!picture.indexed && IndexPicture(picture, &indexed)) source = &indexed;
     if (!source->indexed) {
         size_t rowBytes = (size_t)picture.width * 3;
-        return WritePng(picture.width, picture.height, nullptr, picture.pixels.data(), rowBytes, out);
+        size_t idatSize = CompressRgbRows(picture.pixels.data(), rowBytes, picture.height);
+        return WritePng(picture.width, picture.height, nullptr, idatSize, out);
     }
     uint8_t used[256] = {0};
     const uint8_t* p = source->pixels.data();
     for (size_t i = 0, n = source->pixels.size(); i < n; i++) used[p[i]] = 1;
     PngPalette palette;
     ChoosePngPalette(source->palette, used, &palette);
-    size_t rowBytes = ((size_t)source->width * palette.bitDepth + 7) / 8;
-    std::vector<uint8_t> packed(rowBytes * (size_t)source->height);
-    for (int y = 0; y < source->height; y++)
-        PackRow(p + (size_t)source->width * y, source->width, palette, packed.data() + rowBytes * (size_t)y);
-    return WritePng(source->width, source->height, &palette, packed.data(), rowBytes, out);
+    // Palette rows go out as they are ("none"): the filters' differences of
+    // packed indices scatter the repeats that deflate finds.
+    size_t lineBytes = ((size_t)source->width * palette.bitDepth + 7) / 8 + 1;
+    uint8_t* lines = PngLines(lineBytes, source->height);
+    for (int y = 0; y < source->height; y++) {
+        uint8_t* line = lines + lineBytes * (size_t)y;
+        line[0] = kFilterNone;
+        PackRow(p + (size_t)source->width * y, source->width, palette, line + 1);
+    }
+    size_t idatSize = CompressLines(lineBytes * (size_t)source->height);
+    return WritePng(source->width, source->height, &palette, idatSize, out);
 }
 
 // The display image's own rows, when it is a 1- or 4-bit picture shown at
@@ -239,11 +328,12 @@ int EncodeDisplayPng(std::vector<uint8_t>* out)
         for (int k = 0; k < perByte; k++) bits = bits << palette.bitDepth | palette.remap[(b >> (8 - depth * (k + 1))) & mask];
         table[b] = (uint8_t)bits;
     }
-    size_t rowBytes = ((size_t)width * palette.bitDepth + 7) / 8;
-    std::vector<uint8_t> packed(rowBytes * (size_t)height);
+    size_t lineBytes = ((size_t)width * palette.bitDepth + 7) / 8 + 1;
+    uint8_t* lines = PngLines(lineBytes, height);
     for (int y = 0; y < height; y++) {
         const uint8_t* row = rowAt(y);
-        uint8_t* to = packed.data() + rowBytes * (size_t)y;
+        uint8_t* to = lines + lineBytes * (size_t)y;
+        *to++ = kFilterNone;
         unsigned acc = 0;
         int bits = 0;
         if (pieceBits == 8) {
@@ -263,5 +353,5 @@ int EncodeDisplayPng(std::vector<uint8_t>* out)
         }
         if (bits) *to = (uint8_t)(acc << (8 - bits));
     }
-    return WritePng(width, height, &palette, packed.data(), rowBytes, out);
+    return WritePng(width, height, &palette, CompressLines(lineBytes * (size_t)height), out);
 }
