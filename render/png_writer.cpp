@@ -7,7 +7,7 @@
 // a sample of them finds smaller. libpng writes the file's signature, IHDR
 // and PLTE; the pixels are deflated by libdeflate in one piece and go out
 // as one IDAT chunk.
-#include "convert/png_writer.h"
+#include "render/png_writer.h"
 
 #include <libdeflate.h>
 #include <png.h>
