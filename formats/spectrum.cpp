@@ -303,10 +303,8 @@ void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
     enum { SCREEN_AND_SETS = SPECTRUM_SCREEN_BYTES + SPECTRUM_LINES * SPECTRUM_SET_BYTES };
     // A layout cut short is read from a zeroed copy: what it lacks is black.
     uint8_t* copy = nullptr;
-    const uint8_t* layout;
-    if (Remaining(&screen) >= SCREEN_AND_SETS) {
-        layout = screen.base + screen.position;
-    } else {
+    const uint8_t* layout = Peek(&screen, SCREEN_AND_SETS);
+    if (!layout) {
         copy = (uint8_t*)calloc(SCREEN_AND_SETS, 1);
         if (!copy) {
             memset(bits, 0, room);

@@ -211,12 +211,12 @@ void DecodeSpectrumExtended(ByteReader* in, int)
     // set are black.
     size_t firstLit = sets < lines ? lines - sets : 0;
 
-    if (lines && BeginDisplayImage(SPX_WIDTH, (int32_t)lines, 24, 4, (int)layout.dataOffset)) {
+    // The header's lengths lie inside what picture holds.
+    const uint8_t* screen = Peek(&picture, graphics + (colours & ~(size_t)1));
+    if (screen && lines && BeginDisplayImage(SPX_WIDTH, (int32_t)lines, 24, 4, (int)layout.dataOffset)) {
         size_t rowBytes = 3 * SPX_WIDTH;
         size_t rows = DisplayImageSize() / rowBytes;
-        // The header's lengths lie inside what picture holds.
-        const uint8_t* screen = picture.base;
-        const uint8_t* colourBytes = picture.base + graphics;
+        const uint8_t* colourBytes = screen + graphics;
         NoteColourBytes(colourBytes, colours & ~(size_t)1);
         PackedBgrTable table;
         MakePackedBgrTable(&table);
