@@ -151,6 +151,13 @@ static void PlainRow(const uint8_t* row, size_t rowBytes, uint8_t* out)
     memcpy(out + 1, row, rowBytes);
 }
 
+// The fast compressor, of level 1, for the filter trial and the quick PNGs.
+static libdeflate_compressor* FastCompressor()
+{
+    if (!scratch.trial) scratch.trial = libdeflate_alloc_compressor(1);
+    return scratch.trial;
+}
+
 // Whether the rows of an RGB picture deflate smaller with the Paeth filter
 // than as they are. The ST's own pictures (Spectrum 512 and the other
 // many-palette pictures) repeat their few hundred colours exactly, which
@@ -160,8 +167,8 @@ static void PlainRow(const uint8_t* row, size_t rowBytes, uint8_t* out)
 // both ways and deflated fast; the smaller tells.
 static int PaethPays(const uint8_t* rows, size_t rowBytes, int height)
 {
-    if (!scratch.trial) scratch.trial = libdeflate_alloc_compressor(1);
-    if (!scratch.trial) return 0;
+    libdeflate_compressor* trial = FastCompressor();
+    if (!trial) return 0;
     size_t lineBytes = rowBytes + 1, lines = 0;
     for (int y = 0; y < height; y++) lines += (y / 8) % 4 == 0;
     scratch.sample.resize(2 * lineBytes * lines);
@@ -175,9 +182,9 @@ static int PaethPays(const uint8_t* rows, size_t rowBytes, int height)
         n++;
     }
     size_t size = lineBytes * lines;
-    scratch.compressed.resize(libdeflate_zlib_compress_bound(scratch.trial, size));
-    size_t asItIs = libdeflate_zlib_compress(scratch.trial, plain, size, scratch.compressed.data(), scratch.compressed.size());
-    size_t filtered = libdeflate_zlib_compress(scratch.trial, paeth, size, scratch.compressed.data(), scratch.compressed.size());
+    scratch.compressed.resize(libdeflate_zlib_compress_bound(trial, size));
+    size_t asItIs = libdeflate_zlib_compress(trial, plain, size, scratch.compressed.data(), scratch.compressed.size());
+    size_t filtered = libdeflate_zlib_compress(trial, paeth, size, scratch.compressed.data(), scratch.compressed.size());
     return asItIs && filtered && filtered < asItIs;
 }
 
@@ -190,20 +197,22 @@ static uint8_t* PngLines(size_t lineBytes, int height)
 }
 
 // Deflates the rows in scratch.filtered (size bytes, made by PngLines) into
-// scratch.compressed as one zlib stream. Returns the stream's size, 0 when
-// there is no compressor (no memory for it).
-static size_t CompressLines(size_t size)
+// scratch.compressed as one zlib stream, at kDeflateLevel or, quick, at
+// level 1. Returns the stream's size, 0 when there is no compressor (no
+// memory for it).
+static size_t CompressLines(size_t size, int quick)
 {
-    if (!scratch.compressor) scratch.compressor = libdeflate_alloc_compressor(kDeflateLevel);
-    if (!scratch.compressor) return 0;
-    scratch.compressed.resize(libdeflate_zlib_compress_bound(scratch.compressor, size));
-    return libdeflate_zlib_compress(scratch.compressor, scratch.filtered.data(), size, scratch.compressed.data(),
+    if (!scratch.compressor && !quick) scratch.compressor = libdeflate_alloc_compressor(kDeflateLevel);
+    libdeflate_compressor* compressor = quick ? FastCompressor() : scratch.compressor;
+    if (!compressor) return 0;
+    scratch.compressed.resize(libdeflate_zlib_compress_bound(compressor, size));
+    return libdeflate_zlib_compress(compressor, scratch.filtered.data(), size, scratch.compressed.data(),
                                     scratch.compressed.size());
 }
 
 // The IDAT data of an RGB picture's height rows (rowBytes apart in rows):
 // every row "none", or every row Paeth where that pays (PaethPays).
-static size_t CompressRgbRows(const uint8_t* rows, size_t rowBytes, int height)
+static size_t CompressRgbRows(const uint8_t* rows, size_t rowBytes, int height, int quick)
 {
     int paeth = PaethPays(rows, rowBytes, height);
     size_t lineBytes = rowBytes + 1;
@@ -213,7 +222,7 @@ static size_t CompressRgbRows(const uint8_t* rows, size_t rowBytes, int height)
         if (paeth) PaethRow(row, y ? row - rowBytes : nullptr, rowBytes, lines + lineBytes * (size_t)y);
         else PlainRow(row, rowBytes, lines + lineBytes * (size_t)y);
     }
-    return CompressLines(lineBytes * (size_t)height);
+    return CompressLines(lineBytes * (size_t)height, quick);
 }
 
 // The libpng calls, apart so that its error jump leaves no C++ object
@@ -258,7 +267,7 @@ static int WritePng(int width, int height, const PngPalette* palette, size_t ida
     return ok;
 }
 
-int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
+static int EncodePngAt(const Picture& picture, int quick, std::vector<uint8_t>* out)
 {
     if (picture.width <= 0 || picture.height <= 0) return 0;
     Picture indexed;
@@ -266,7 +275,7 @@ int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
     if (!picture.indexed && IndexPicture(picture, &indexed)) source = &indexed;
     if (!source->indexed) {
         size_t rowBytes = (size_t)picture.width * 3;
-        size_t idatSize = CompressRgbRows(picture.pixels.data(), rowBytes, picture.height);
+        size_t idatSize = CompressRgbRows(picture.pixels.data(), rowBytes, picture.height, quick);
         return WritePng(picture.width, picture.height, nullptr, idatSize, out);
     }
     uint8_t used[256] = {0};
@@ -283,8 +292,18 @@ int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
         line[0] = kFilterNone;
         PackRow(p + (size_t)source->width * y, source->width, palette, line + 1);
     }
-    size_t idatSize = CompressLines(lineBytes * (size_t)source->height);
+    size_t idatSize = CompressLines(lineBytes * (size_t)source->height, quick);
     return WritePng(source->width, source->height, &palette, idatSize, out);
+}
+
+int EncodePng(const Picture& picture, std::vector<uint8_t>* out)
+{
+    return EncodePngAt(picture, 0, out);
+}
+
+int EncodeQuickPng(const Picture& picture, std::vector<uint8_t>* out)
+{
+    return EncodePngAt(picture, 1, out);
 }
 
 // The display image's own rows, when it is a 1- or 4-bit picture shown at
@@ -353,5 +372,5 @@ int EncodeDisplayPng(std::vector<uint8_t>* out)
         }
         if (bits) *to = (uint8_t)(acc << (8 - bits));
     }
-    return WritePng(width, height, &palette, CompressLines(lineBytes * (size_t)height), out);
+    return WritePng(width, height, &palette, CompressLines(lineBytes * (size_t)height, 0), out);
 }

@@ -14,6 +14,10 @@
 // they first appear). Other pictures become 8-bit RGB. Returns 1, or 0
 // when libpng fails.
 int EncodePng(const Picture& picture, std::vector<uint8_t>* out);
+// The same pixels deflated at libdeflate's fastest level: for files that
+// are a cache (thumbnails), written often and kept while they serve, where
+// the time matters more than some tenths more bytes.
+int EncodeQuickPng(const Picture& picture, std::vector<uint8_t>* out);
 
 // The same PNG of the display image at its own size, straight from its
 // rows. Returns 0 when it is not a 1- or 4-bit picture (use EncodePng of
