@@ -12,6 +12,9 @@
 #include <libdeflate.h>
 #include <png.h>
 #include <string.h>
+#include <zlib.h>
+
+#include <memory>
 
 #include "image/display_image.h"
 
@@ -158,36 +161,6 @@ static libdeflate_compressor* FastCompressor()
     return scratch.trial;
 }
 
-// Whether the rows of an RGB picture deflate smaller with the Paeth filter
-// than as they are. The ST's own pictures (Spectrum 512 and the other
-// many-palette pictures) repeat their few hundred colours exactly, which
-// deflate finds as they are: "none" writes them 5 to 35% smaller. Photos,
-// scans and smooth shading differ little from pixel to pixel: Paeth writes
-// them 10 to 85% smaller. Bands of 8 rows, every fourth band, are written
-// both ways and deflated fast; the smaller tells.
-static int PaethPays(const uint8_t* rows, size_t rowBytes, int height)
-{
-    libdeflate_compressor* trial = FastCompressor();
-    if (!trial) return 0;
-    size_t lineBytes = rowBytes + 1, lines = 0;
-    for (int y = 0; y < height; y++) lines += (y / 8) % 4 == 0;
-    scratch.sample.resize(2 * lineBytes * lines);
-    uint8_t* plain = scratch.sample.data();
-    uint8_t* paeth = plain + lineBytes * lines;
-    for (int y = 0, n = 0; y < height; y++) {
-        if ((y / 8) % 4) continue;
-        const uint8_t* row = rows + rowBytes * (size_t)y;
-        PlainRow(row, rowBytes, plain + lineBytes * n);
-        PaethRow(row, y ? row - rowBytes : nullptr, rowBytes, paeth + lineBytes * n);
-        n++;
-    }
-    size_t size = lineBytes * lines;
-    scratch.compressed.resize(libdeflate_zlib_compress_bound(trial, size));
-    size_t asItIs = libdeflate_zlib_compress(trial, plain, size, scratch.compressed.data(), scratch.compressed.size());
-    size_t filtered = libdeflate_zlib_compress(trial, paeth, size, scratch.compressed.data(), scratch.compressed.size());
-    return asItIs && filtered && filtered < asItIs;
-}
-
 // Room for height rows of lineBytes (a filter byte and the row) in
 // scratch.filtered.
 static uint8_t* PngLines(size_t lineBytes, int height)
@@ -210,19 +183,145 @@ static size_t CompressLines(size_t size, int quick)
                                     scratch.compressed.size());
 }
 
-// The IDAT data of an RGB picture's height rows (rowBytes apart in rows):
-// every row "none", or every row Paeth where that pays (PaethPays).
-static size_t CompressRgbRows(const uint8_t* rows, size_t rowBytes, int height, int quick)
+// Filtered rows larger than this are deflated as they are made, through
+// zlib's stream, instead of whole through libdeflate: a picture then needs
+// the display image, its PNG and a few rows, not two more copies of
+// itself. Below it (every ST picture, photos of some megapixels, and any
+// of them zoomed) libdeflate's whole pass is faster and smaller.
+enum { kWholeLimit = 32 << 20 };
+// The filter trial's sample stays below this.
+enum { kSampleLimit = 4 << 20 };
+
+// Where the filtered rows go: all into scratch.filtered for libdeflate, or
+// one at a time into zlib's stream, whose output is scratch.compressed.
+struct LineSink {
+    size_t lineBytes;
+    int height;
+    int quick;
+    int whole;
+    std::vector<uint8_t> line;  // the streamed row
+    z_stream stream;
+    int streaming;  // 1 once the stream is open, -1 when it failed
+};
+
+static void BeginLines(LineSink* sink, size_t lineBytes, int height, int quick)
 {
-    int paeth = PaethPays(rows, rowBytes, height);
-    size_t lineBytes = rowBytes + 1;
-    uint8_t* lines = PngLines(lineBytes, height);
-    for (int y = 0; y < height; y++) {
-        const uint8_t* row = rows + rowBytes * (size_t)y;
-        if (paeth) PaethRow(row, y ? row - rowBytes : nullptr, rowBytes, lines + lineBytes * (size_t)y);
-        else PlainRow(row, rowBytes, lines + lineBytes * (size_t)y);
+    sink->lineBytes = lineBytes;
+    sink->height = height;
+    sink->quick = quick;
+    sink->whole = lineBytes * (size_t)height <= (size_t)kWholeLimit;
+    sink->streaming = 0;
+    if (sink->whole) {
+        PngLines(lineBytes, height);
+        return;
     }
-    return CompressLines(lineBytes * (size_t)height, quick);
+    sink->line.resize(lineBytes);
+    memset(&sink->stream, 0, sizeof sink->stream);
+    scratch.compressed.clear();
+    sink->streaming = deflateInit(&sink->stream, quick ? 1 : 6) == Z_OK ? 1 : -1;
+}
+
+// Where row y is to be written (lineBytes: its filter byte, then the row).
+static uint8_t* LineAt(LineSink* sink, int y)
+{
+    return sink->whole ? scratch.filtered.data() + sink->lineBytes * (size_t)y : sink->line.data();
+}
+
+// Feeds zlib's stream until it has taken what it was given (flush: and
+// written all of it out). Returns 1, 0 on a failure.
+static int RunStream(LineSink* sink, int flush)
+{
+    z_stream& z = sink->stream;
+    for (;;) {
+        uint8_t out[1 << 16];
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        int result = deflate(&z, flush);
+        if (result == Z_STREAM_ERROR) return 0;
+        scratch.compressed.insert(scratch.compressed.end(), out, out + (sizeof out - z.avail_out));
+        if (flush == Z_FINISH ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0) return 1;
+    }
+}
+
+// Row y, written at LineAt, is complete.
+static void PutLine(LineSink* sink)
+{
+    if (sink->whole || sink->streaming != 1) return;
+    sink->stream.next_in = sink->line.data();
+    sink->stream.avail_in = (uInt)sink->lineBytes;
+    if (!RunStream(sink, Z_NO_FLUSH)) sink->streaming = -1;
+}
+
+// The IDAT data of the rows put, in scratch.compressed. Returns its size,
+// 0 on a failure.
+static size_t FinishLines(LineSink* sink)
+{
+    if (sink->whole) return CompressLines(sink->lineBytes * (size_t)sink->height, sink->quick);
+    int ok = sink->streaming == 1 && RunStream(sink, Z_FINISH);
+    if (sink->streaming) deflateEnd(&sink->stream);
+    return ok ? scratch.compressed.size() : 0;
+}
+
+// Whether the rows of an RGB picture deflate smaller with the Paeth filter
+// than as they are. The ST's own pictures (Spectrum 512 and the other
+// many-palette pictures) repeat their few hundred colours exactly, which
+// deflate finds as they are: "none" writes them 5 to 35% smaller. Photos,
+// scans and smooth shading differ little from pixel to pixel: Paeth writes
+// them 10 to 85% smaller. Bands of 8 rows, every fourth band (fewer in a
+// large picture), are written both ways and deflated fast; the smaller
+// tells. row(y, buffer) gives RGB row y, made in buffer or not.
+template <typename RowFn>
+static int PaethPays(RowFn row, size_t rowBytes, int height)
+{
+    libdeflate_compressor* trial = FastCompressor();
+    if (!trial) return 0;
+    size_t lineBytes = rowBytes + 1, lines = 0;
+    int every = 4;
+    for (;;) {
+        lines = 0;
+        for (int y = 0; y < height; y++) lines += (y / 8) % every == 0;
+        if (2 * lineBytes * lines <= (size_t)kSampleLimit || lines <= 8) break;
+        every *= 2;
+    }
+    scratch.sample.resize(2 * lineBytes * lines);
+    uint8_t* plain = scratch.sample.data();
+    uint8_t* paeth = plain + lineBytes * lines;
+    std::vector<uint8_t> above(rowBytes), current(rowBytes);
+    for (int y = 0, n = 0; y < height; y++) {
+        if ((y / 8) % every) continue;
+        const uint8_t* was = y ? row(y - 1, above.data()) : nullptr;
+        const uint8_t* now = row(y, current.data());
+        PlainRow(now, rowBytes, plain + lineBytes * n);
+        PaethRow(now, was, rowBytes, paeth + lineBytes * n);
+        n++;
+    }
+    size_t size = lineBytes * lines;
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(trial, size));
+    size_t asItIs = libdeflate_zlib_compress(trial, plain, size, out.data(), out.size());
+    size_t filtered = libdeflate_zlib_compress(trial, paeth, size, out.data(), out.size());
+    return asItIs && filtered && filtered < asItIs;
+}
+
+// The IDAT data of an RGB picture's height rows (row as PaethPays takes
+// it): every row "none", or every row Paeth where that pays.
+template <typename RowFn>
+static size_t CompressRgbRows(RowFn row, size_t rowBytes, int height, int quick)
+{
+    int paeth = PaethPays(row, rowBytes, height);
+    LineSink sink;
+    BeginLines(&sink, rowBytes + 1, height, quick);
+    // Two row buffers, taken in turn: the row and the one above it.
+    std::vector<uint8_t> buffers(2 * rowBytes);
+    const uint8_t* above = nullptr;
+    for (int y = 0; y < height; y++) {
+        const uint8_t* now = row(y, buffers.data() + rowBytes * (size_t)(y & 1));
+        uint8_t* line = LineAt(&sink, y);
+        if (paeth) PaethRow(now, above, rowBytes, line);
+        else PlainRow(now, rowBytes, line);
+        PutLine(&sink);
+        above = now;
+    }
+    return FinishLines(&sink);
 }
 
 // The libpng calls, apart so that its error jump leaves no C++ object
@@ -275,7 +374,9 @@ static int EncodePngAt(const Picture& picture, int quick, std::vector<uint8_t>* 
     if (!picture.indexed && IndexPicture(picture, &indexed)) source = &indexed;
     if (!source->indexed) {
         size_t rowBytes = (size_t)picture.width * 3;
-        size_t idatSize = CompressRgbRows(picture.pixels.data(), rowBytes, picture.height, quick);
+        const uint8_t* rows = picture.pixels.data();
+        auto row = [&](int y, uint8_t*) { return rows + rowBytes * (size_t)y; };
+        size_t idatSize = CompressRgbRows(row, rowBytes, picture.height, quick);
         return WritePng(picture.width, picture.height, nullptr, idatSize, out);
     }
     uint8_t used[256] = {0};
@@ -373,4 +474,118 @@ int EncodeDisplayPng(std::vector<uint8_t>* out)
         if (bits) *to = (uint8_t)(acc << (8 - bits));
     }
     return WritePng(width, height, &palette, CompressLines(lineBytes * (size_t)height, 0), out);
+}
+
+// The colours of a 24-bit display image in the order they first appear,
+// while there are at most 256: an open-addressed table of 1024 slots, keys
+// stored plus one so that 0 marks an empty slot.
+struct ColourIndex {
+    uint32_t keys[1024];
+    uint8_t values[1024];
+    int count;
+    RGBQUAD colours[256];
+};
+
+// The index of red, green, blue, added when new. Returns -1 when a 257th
+// colour would be needed.
+static int IndexOfColour(ColourIndex* index, uint8_t red, uint8_t green, uint8_t blue)
+{
+    uint32_t key = ((uint32_t)red << 16 | (uint32_t)green << 8 | blue) + 1;
+    uint32_t slot = (key * 2654435761u) >> 22;
+    while (index->keys[slot] && index->keys[slot] != key) slot = (slot + 1) & 1023;
+    if (index->keys[slot]) return index->values[slot];
+    if (index->count == 256) return -1;
+    RGBQUAD& c = index->colours[index->count];
+    c.rgbRed = red, c.rgbGreen = green, c.rgbBlue = blue, c.rgbReserved = 0;
+    index->keys[slot] = key;
+    index->values[slot] = (uint8_t)index->count;
+    return index->count++;
+}
+
+int EncodeDisplayImagePng(const PictureScale& scale, std::vector<uint8_t>* out)
+{
+    const BITMAPINFOHEADER& h = displayImage.header;
+    int bitCount = h.biBitCount;
+    if (!displayImage.bits || h.biWidth <= 0 || h.biHeight == 0) return 0;
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24) return 0;
+    if (scale.across < 1 || scale.down < 1 || scale.across > 8 || scale.down > 8) return 0;
+    int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (width > 65535 || height > 65535) return 0;
+    int outWidth = width * scale.across, outHeight = height * scale.down;
+    size_t sourceRow = (((size_t)width * bitCount + 31) / 32) * 4;
+    auto rowAt = [&](int y) {
+        // A bottom-up DIB (positive height) keeps its top row last.
+        return displayImage.bits + sourceRow * (size_t)(h.biHeight < 0 ? y : height - 1 - y);
+    };
+    auto indexAt = [&](const uint8_t* row, int x) -> int {
+        switch (bitCount) {
+        case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 4: return x & 1 ? row[x >> 1] & 15 : row[x >> 1] >> 4;
+        default: return row[x];
+        }
+    };
+
+    // The colours shown: the palette entries used, or the 24-bit picture's
+    // own colours while there are at most 256 of them.
+    std::unique_ptr<ColourIndex> index;
+    const RGBQUAD* entries = displayImage.palette;
+    uint8_t used[256] = {0};
+    if (bitCount == 24) {
+        index.reset(new ColourIndex());
+        for (int y = 0; y < height && index; y++) {
+            const uint8_t* row = rowAt(y);
+            for (int x = 0; x < width; x++)
+                if (IndexOfColour(index.get(), row[3 * x + 2], row[3 * x + 1], row[3 * x]) < 0) {
+                    index.reset();
+                    break;
+                }
+        }
+        if (!index) {
+            // More than 256 colours: 8-bit RGB, each pixel across times.
+            size_t rowBytes = (size_t)outWidth * 3;
+            auto rgbRow = [&](int y, uint8_t* buffer) -> const uint8_t* {
+                const uint8_t* row = rowAt(y / scale.down);
+                uint8_t* to = buffer;
+                for (int x = 0; x < width; x++)
+                    for (int k = 0; k < scale.across; k++, to += 3)
+                        to[0] = row[3 * x + 2], to[1] = row[3 * x + 1], to[2] = row[3 * x];
+                return buffer;
+            };
+            return WritePng(outWidth, outHeight, nullptr, CompressRgbRows(rgbRow, rowBytes, outHeight, 0), out);
+        }
+        for (int i = 0; i < index->count; i++) used[i] = 1;
+        entries = index->colours;
+    } else {
+        for (int y = 0; y < height; y++) {
+            const uint8_t* row = rowAt(y);
+            for (int x = 0; x < width; x++) used[indexAt(row, x)] = 1;
+        }
+    }
+    PngPalette palette;
+    ChoosePngPalette(entries, used, &palette);
+
+    // Palette rows, "none": a display row's indices, each across times,
+    // packed; a row shown down times is written down times.
+    size_t lineBytes = ((size_t)outWidth * palette.bitDepth + 7) / 8 + 1;
+    LineSink sink;
+    BeginLines(&sink, lineBytes, outHeight, 0);
+    std::vector<uint8_t> indices((size_t)outWidth), last(lineBytes);
+    for (int y = 0; y < outHeight; y++) {
+        uint8_t* line = LineAt(&sink, y);
+        if (y % scale.down) {
+            memcpy(line, last.data(), lineBytes);
+        } else {
+            const uint8_t* row = rowAt(y / scale.down);
+            uint8_t* to = indices.data();
+            for (int x = 0; x < width; x++) {
+                int i = index ? IndexOfColour(index.get(), row[3 * x + 2], row[3 * x + 1], row[3 * x]) : indexAt(row, x);
+                for (int k = 0; k < scale.across; k++) *to++ = (uint8_t)i;
+            }
+            line[0] = kFilterNone;
+            PackRow(indices.data(), outWidth, palette, line + 1);
+            if (scale.down > 1) memcpy(last.data(), line, lineBytes);
+        }
+        PutLine(&sink);
+    }
+    return WritePng(outWidth, outHeight, &palette, FinishLines(&sink), out);
 }

@@ -151,6 +151,73 @@ TEST_F(Convert, RgbPngFiltersItsRowsWhereThatPaysAndKeepsItsPixels)
     }
 }
 
+// Every picture's PNG at every scale is written from the display rows with
+// the zoom applied as they go: the same file as the PNG of its rendering,
+// and, for a picture too large to deflate whole, the same pixels.
+TEST_F(Convert, PngOfTheDisplayRowsAtAnyScaleIsThePngOfTheRendering)
+{
+    struct Case {
+        int width, height, bitCount, colours;  // colours 0: a shading of thousands
+        PictureScale scale;
+        int sameBytes;
+    };
+    const Case cases[] = {
+        {320, 200, 4, 16, {2, 2}, 1},   {640, 200, 4, 4, {1, 2}, 1},   {13, 5, 1, 2, {2, 2}, 1},
+        {100, 60, 8, 200, {2, 1}, 1},   {333, 200, 24, 50, {2, 2}, 1}, {320, 200, 24, 0, {1, 1}, 1},
+        {301, 77, 24, 0, {2, 2}, 1},    {2500, 1500, 24, 0, {2, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitCount) + " x" +
+                     std::to_string(c.scale.across) + "," + std::to_string(c.scale.down));
+        ReleaseConvertedPicture();
+        ASSERT_EQ(BeginDisplayImage(c.width, c.height, c.bitCount, c.bitCount == 4 ? 4 : 1, 0), 1);
+        for (int i = 0; i < 256; i++) {
+            displayImage.palette[i].rgbRed = (uint8_t)(i * 7);
+            displayImage.palette[i].rgbGreen = (uint8_t)(255 - i);
+            displayImage.palette[i].rgbBlue = (uint8_t)(i % 8 * 30);
+        }
+        uint32_t seed = 99;
+        size_t rowBytes = ((size_t)c.width * c.bitCount + 31) / 32 * 4;
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                seed = seed * 1103515245 + 12345;
+                int colour = c.colours ? (int)(seed >> 16) % c.colours : 0;
+                uint8_t* row = displayImage.bits + rowBytes * (size_t)y;
+                switch (c.bitCount) {
+                case 1: row[x / 8] |= (uint8_t)(colour << (7 - x % 8)); break;
+                case 4: row[x / 2] |= (uint8_t)(colour << (x & 1 ? 0 : 4)); break;
+                case 8: row[x] = (uint8_t)colour; break;
+                default:
+                    if (c.colours) {
+                        row[3 * x] = (uint8_t)(colour * 5), row[3 * x + 1] = (uint8_t)colour, row[3 * x + 2] = 9;
+                    } else {
+                        row[3 * x] = (uint8_t)x, row[3 * x + 1] = (uint8_t)(y + (seed >> 31)), row[3 * x + 2] = (uint8_t)(x ^ y);
+                    }
+                }
+            }
+        std::vector<uint8_t> straight;
+        ASSERT_EQ(EncodeDisplayImagePng(c.scale, &straight), 1);
+        Picture picture;
+        ASSERT_EQ(RenderDisplayImage(c.scale, &picture), 1);
+        if (c.sameBytes) {
+            std::vector<uint8_t> rendered;
+            ASSERT_EQ(EncodePng(picture, &rendered), 1);
+            EXPECT_TRUE(straight == rendered);
+        }
+        std::string path = TempDir() + "/straight.png";
+        WriteFileBytes(path, straight);
+        PngImage image = ReadPng(path);
+        ASSERT_TRUE(image.ok);
+        ASSERT_EQ(image.width, picture.width);
+        ASSERT_EQ(image.height, picture.height);
+        std::vector<uint8_t> shown((size_t)picture.width * picture.height * 3);
+        for (int y = 0; y < picture.height; y++)
+            for (int x = 0; x < picture.width; x++) PictureRgb(picture, x, y, &shown[((size_t)y * picture.width + x) * 3]);
+        EXPECT_TRUE(image.rgb == shown);
+    }
+    ReleaseConvertedPicture();
+}
+
 // A 1- or 4-bit picture at its own size is packed straight from the
 // display image's rows: the PNG is the one of its rendering, whatever the
 // width (a last byte partly filled) and whichever colours it uses.
