@@ -478,28 +478,35 @@ int EncodeDisplayPng(std::vector<uint8_t>* out)
 
 // The colours of a 24-bit display image in the order they first appear,
 // while there are at most 256: an open-addressed table of 1024 slots, keys
-// stored plus one so that 0 marks an empty slot.
+// stored plus one so that 0 marks an empty slot, and the last colour asked
+// for (pixels come in runs).
 struct ColourIndex {
     uint32_t keys[1024];
     uint8_t values[1024];
     int count;
+    uint32_t lastKey;
+    int lastIndex;
     RGBQUAD colours[256];
 };
 
-// The index of red, green, blue, added when new. Returns -1 when a 257th
-// colour would be needed.
-static int IndexOfColour(ColourIndex* index, uint8_t red, uint8_t green, uint8_t blue)
+// The index of the colour of a DIB pixel (blue, green, red), added when
+// new. Returns -1 when a 257th colour would be needed.
+static inline int IndexOfColour(ColourIndex* index, const uint8_t* bgr)
 {
-    uint32_t key = ((uint32_t)red << 16 | (uint32_t)green << 8 | blue) + 1;
+    uint32_t key = ((uint32_t)bgr[2] << 16 | (uint32_t)bgr[1] << 8 | bgr[0]) + 1;
+    if (key == index->lastKey) return index->lastIndex;
     uint32_t slot = (key * 2654435761u) >> 22;
     while (index->keys[slot] && index->keys[slot] != key) slot = (slot + 1) & 1023;
-    if (index->keys[slot]) return index->values[slot];
-    if (index->count == 256) return -1;
-    RGBQUAD& c = index->colours[index->count];
-    c.rgbRed = red, c.rgbGreen = green, c.rgbBlue = blue, c.rgbReserved = 0;
-    index->keys[slot] = key;
-    index->values[slot] = (uint8_t)index->count;
-    return index->count++;
+    if (!index->keys[slot]) {
+        if (index->count == 256) return -1;
+        RGBQUAD& c = index->colours[index->count];
+        c.rgbRed = bgr[2], c.rgbGreen = bgr[1], c.rgbBlue = bgr[0], c.rgbReserved = 0;
+        index->keys[slot] = key;
+        index->values[slot] = (uint8_t)index->count++;
+    }
+    index->lastKey = key;
+    index->lastIndex = index->values[slot];
+    return index->lastIndex;
 }
 
 int EncodeDisplayImagePng(const PictureScale& scale, std::vector<uint8_t>* out)
@@ -530,15 +537,25 @@ int EncodeDisplayImagePng(const PictureScale& scale, std::vector<uint8_t>* out)
     std::unique_ptr<ColourIndex> index;
     const RGBQUAD* entries = displayImage.palette;
     uint8_t used[256] = {0};
+    // The indices of a picture of at most 256 colours are kept from the
+    // search when they take at most a whole deflate's room (a third of its
+    // display image), else looked up again row by row.
+    std::vector<uint8_t> kept;
     if (bitCount == 24) {
         index.reset(new ColourIndex());
+        size_t pixels = (size_t)width * height;
+        if (pixels <= (size_t)kWholeLimit) kept.resize(pixels);
+        uint8_t* to = kept.data();
         for (int y = 0; y < height && index; y++) {
             const uint8_t* row = rowAt(y);
-            for (int x = 0; x < width; x++)
-                if (IndexOfColour(index.get(), row[3 * x + 2], row[3 * x + 1], row[3 * x]) < 0) {
+            for (int x = 0; x < width; x++) {
+                int i = IndexOfColour(index.get(), row + 3 * x);
+                if (i < 0) {
                     index.reset();
                     break;
                 }
+                if (to) *to++ = (uint8_t)i;
+            }
         }
         if (!index) {
             // More than 256 colours: 8-bit RGB, each pixel across times.
@@ -546,9 +563,12 @@ int EncodeDisplayImagePng(const PictureScale& scale, std::vector<uint8_t>* out)
             auto rgbRow = [&](int y, uint8_t* buffer) -> const uint8_t* {
                 const uint8_t* row = rowAt(y / scale.down);
                 uint8_t* to = buffer;
-                for (int x = 0; x < width; x++)
-                    for (int k = 0; k < scale.across; k++, to += 3)
-                        to[0] = row[3 * x + 2], to[1] = row[3 * x + 1], to[2] = row[3 * x];
+                if (scale.across == 1) {
+                    for (int x = 0; x < width; x++, to += 3, row += 3) to[0] = row[2], to[1] = row[1], to[2] = row[0];
+                    return buffer;
+                }
+                for (int x = 0; x < width; x++, row += 3)
+                    for (int k = 0; k < scale.across; k++, to += 3) to[0] = row[2], to[1] = row[1], to[2] = row[0];
                 return buffer;
             };
             return WritePng(outWidth, outHeight, nullptr, CompressRgbRows(rgbRow, rowBytes, outHeight, 0), out);
@@ -556,10 +576,17 @@ int EncodeDisplayImagePng(const PictureScale& scale, std::vector<uint8_t>* out)
         for (int i = 0; i < index->count; i++) used[i] = 1;
         entries = index->colours;
     } else {
+        // A byte's pixels are marked once for all the rows that hold it.
+        int perByte = 8 / bitCount, whole = width / perByte;
+        uint8_t seen[256] = {0};
         for (int y = 0; y < height; y++) {
             const uint8_t* row = rowAt(y);
-            for (int x = 0; x < width; x++) used[indexAt(row, x)] = 1;
+            for (int i = 0; i < whole; i++) seen[row[i]] = 1;
+            for (int x = whole * perByte; x < width; x++) used[indexAt(row, x)] = 1;
         }
+        for (int b = 0; b < 256; b++)
+            if (seen[b])
+                for (int k = 0; k < perByte; k++) used[(b >> (8 - bitCount * (k + 1))) & ((1 << bitCount) - 1)] = 1;
     }
     PngPalette palette;
     ChoosePngPalette(entries, used, &palette);
@@ -576,13 +603,18 @@ int EncodeDisplayImagePng(const PictureScale& scale, std::vector<uint8_t>* out)
             memcpy(line, last.data(), lineBytes);
         } else {
             const uint8_t* row = rowAt(y / scale.down);
-            uint8_t* to = indices.data();
-            for (int x = 0; x < width; x++) {
-                int i = index ? IndexOfColour(index.get(), row[3 * x + 2], row[3 * x + 1], row[3 * x]) : indexAt(row, x);
-                for (int k = 0; k < scale.across; k++) *to++ = (uint8_t)i;
+            const uint8_t* from = kept.empty() ? nullptr : kept.data() + (size_t)width * (y / scale.down);
+            const uint8_t* source = from;
+            if (!from || scale.across > 1) {
+                uint8_t* to = indices.data();
+                for (int x = 0; x < width; x++) {
+                    int i = from ? from[x] : index ? IndexOfColour(index.get(), row + 3 * x) : indexAt(row, x);
+                    for (int k = 0; k < scale.across; k++) *to++ = (uint8_t)i;
+                }
+                source = indices.data();
             }
             line[0] = kFilterNone;
-            PackRow(indices.data(), outWidth, palette, line + 1);
+            PackRow(source, outWidth, palette, line + 1);
             if (scale.down > 1) memcpy(last.data(), line, lineBytes);
         }
         PutLine(&sink);
