@@ -61,8 +61,6 @@ static std::string KindOf(const std::string& path)
     return NotRegularReason(stat(path.c_str(), &st) == 0 ? st.st_mode : 0);
 }
 
-static std::string RuleText(int rule) { return "loader rule " + std::to_string(rule); }
-
 // Says in load why the loader did not show name (opened relative to the
 // current folder) or what it warned of when it did.
 static int ExplainLoad(int shown, const LoadReport& report, const std::string& name, int statusTexts,
@@ -101,19 +99,16 @@ static int ExplainLoad(int shown, const LoadReport& report, const std::string& n
         break;
     }
     case LOAD_REFUSED_BY_SIZE:
-        load->refusal = "no format of the loader takes this name and size (" + size + ", not read" +
-                        (report.choice.rule ? ", " + RuleText(report.choice.rule) : std::string()) + ")";
+        load->refusal = "no format of the loader takes this name and size (" + size + ", not read)";
         break;
     default:
-        if (newText && !report.choice.rule) load->refusal = text;
-        else if (newText) load->refusal = text + " (" + RuleText(report.choice.rule) + ")";
+        if (newText) load->refusal = text;
         else if (report.choice.signatureFailed)
-            load->refusal = "its name says a format whose signature it lacks (" + RuleText(report.choice.rule) + ")";
+            load->refusal = "its name says a format whose signature it lacks";
         else if (report.choice.picksDecoder)
-            load->refusal = "its name and size say a format whose check it fails (" + RuleText(report.choice.rule) + ")";
+            load->refusal = "its name and size say a format whose check it fails";
         else
-            load->refusal = "no format of the loader takes this name and size (" + size + ", " +
-                            RuleText(report.choice.rule) + ")";
+            load->refusal = "no format of the loader takes this name and size (" + size + ")";
         break;
     }
     return 0;
