@@ -132,6 +132,11 @@ static inline int PaethPredictor(int a, int b, int c)
 // One RGB row (rowBytes, three bytes a pixel) as the Paeth filter writes
 // it, after its filter byte; above is the row before, null for the first
 // (whose pixels above count as 0).
+// Each byte's prediction reads only the rows as they are, so the loop runs
+// many bytes at once where the compiler may vectorise it.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
 static void PaethRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, uint8_t* out)
 {
     out[0] = kFilterPaeth;
@@ -427,9 +432,21 @@ int EncodeDisplayPng(std::vector<uint8_t>* out)
     auto pixelAt = [&](const uint8_t* row, int x) { return (row[x / perByte] >> (8 - depth * (x % perByte + 1))) & mask; };
 
     uint8_t seen[256] = {0}, used[256] = {0};
+    // Eight bytes as the eight before them (a flat stretch) add nothing.
+    uint64_t last = 0;
+    int haveLast = 0;
     for (int y = 0; y < height; y++) {
         const uint8_t* row = rowAt(y);
-        for (int i = 0; i < whole; i++) seen[row[i]] = 1;
+        int i = 0;
+        for (; i + 8 <= whole; i += 8) {
+            uint64_t eight;
+            memcpy(&eight, row + i, 8);
+            if (haveLast && eight == last) continue;
+            last = eight;
+            haveLast = 1;
+            for (int k = 0; k < 8; k++) seen[row[i + k]] = 1;
+        }
+        for (; i < whole; i++) seen[row[i]] = 1;
         for (int x = whole * perByte; x < width; x++) used[pixelAt(row, x)] = 1;
     }
     for (int b = 0; b < 256; b++)
