@@ -158,6 +158,16 @@ static void DisplayRowRgb(int source, int across, const RowColours& table, uint8
     }
 }
 
+// Adds copies times each byte of line to sums: a loop the compiler may run
+// many bytes at once.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
+static void AddRow(uint32_t* sums, const uint8_t* line, size_t count, uint32_t copies)
+{
+    for (size_t i = 0; i < count; i++) sums[i] += copies * line[i];
+}
+
 // The thumbnail of the display image as it is now, as RenderDisplayImage
 // and ScaleRgbDown make it (the same pixels), one source row at a time
 // with no copy of the whole picture: each output row sums the rows it
@@ -188,27 +198,29 @@ static int RenderThumbnail(int maxSide, Thumbnail* out)
     std::vector<int> columns(2 * (size_t)out->width);
     for (int ox = 0; ox < out->width; ox++) SourceSpan(ox, width, out->width, &columns[2 * ox], &columns[2 * ox + 1]);
     std::vector<uint8_t> line(lineBytes);
-    std::vector<uint32_t> sums(3 * (size_t)out->width);
+    std::vector<uint32_t> columnSums(lineBytes), sums(3 * (size_t)out->width);
     for (int oy = 0; oy < out->height; oy++) {
         int y0, y1;
         SourceSpan(oy, height, out->height, &y0, &y1);
-        std::fill(sums.begin(), sums.end(), 0);
+        // The rows' bytes added column by column, then each output pixel's
+        // span of columns.
+        std::fill(columnSums.begin(), columnSums.end(), 0);
         for (int y = y0; y < y1;) {
             // The display row and how many of the rows here show it.
             int source = y / scale.down;
             int next = (source + 1) * scale.down;
             if (next > y1) next = y1;
-            uint32_t copies = (uint32_t)(next - y);
             DisplayRowRgb(source, scale.across, *colours, line.data());
-            uint32_t* sum = sums.data();
-            for (int ox = 0; ox < out->width; ox++, sum += 3) {
-                const uint8_t* p = line.data() + (size_t)columns[2 * ox] * 3;
-                const uint8_t* end = line.data() + (size_t)columns[2 * ox + 1] * 3;
-                uint32_t r = 0, g = 0, b = 0;
-                for (; p < end; p += 3) r += p[0], g += p[1], b += p[2];
-                sum[0] += copies * r, sum[1] += copies * g, sum[2] += copies * b;
-            }
+            AddRow(columnSums.data(), line.data(), lineBytes, (uint32_t)(next - y));
             y = next;
+        }
+        uint32_t* spans = sums.data();
+        for (int ox = 0; ox < out->width; ox++, spans += 3) {
+            const uint32_t* p = columnSums.data() + (size_t)columns[2 * ox] * 3;
+            const uint32_t* end = columnSums.data() + (size_t)columns[2 * ox + 1] * 3;
+            uint32_t r = 0, g = 0, b = 0;
+            for (; p < end; p += 3) r += p[0], g += p[1], b += p[2];
+            spans[0] = r, spans[1] = g, spans[2] = b;
         }
         uint8_t* o = out->rgb.data() + (size_t)oy * out->width * 3;
         const uint32_t* sum = sums.data();
