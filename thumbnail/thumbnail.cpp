@@ -176,6 +176,8 @@ static void AddRow(uint32_t* sums, const uint8_t* line, size_t count, uint32_t c
 // Returns 1, or 0 when it holds no pixels. May throw std::bad_alloc.
 static int RenderThumbnail(int maxSide, Thumbnail* out)
 {
+    // A thumbnail is a still: the picture in the colours its file marks.
+    ShowStillColours();
     const BITMAPINFOHEADER& h = displayImage.header;
     int bitCount = h.biBitCount;
     if (!displayImage.bits || h.biWidth <= 0 || h.biHeight == 0) return 0;
