@@ -73,45 +73,36 @@ static inline uint32_t TakeOffset(BackwardBits* r, const AtomikBlock& b, uint32_
     return high << 4 | nibble;
 }
 
-// Copies count bytes below out + at from distance bytes further on, which
-// the caller has checked lie inside the output.
-static inline void CopyBackward(uint8_t* out, uint32_t at, uint32_t count, uint32_t distance)
-{
-    uint8_t* to = out + at;
-    if (distance == 1) {
-        memset(to - count, to[0], count);
-        return;
-    }
-    if (distance >= 8) {
-        // Eight bytes at a time while a whole piece lies in the copy: each
-        // reads only bytes written before it.
-        while (count >= 8) {
-            to -= 8;
-            memcpy(to, to + distance, 8);
-            count -= 8;
-        }
-    }
-    for (ptrdiff_t i = 1; i <= (ptrdiff_t)count; i++) to[-i] = to[(ptrdiff_t)distance - i];
-}
-
 // Unpacks the tokens of one block, from out[at] down to out[end]. 1 when
 // they fill it exactly.
 static int UnpackAtomikTokens(BackwardBits* r, const AtomikBlock& b, uint8_t* out, uint32_t unpackedLength,
                               uint32_t* position, uint32_t end)
 {
     uint32_t at = *position;
-    while (at > end) {
-        if (r->count < 16) RefillBackward(r);
-        if (!(r->bits >> 63) && r->count) {
-            // A literal: the most common token.
-            DropBackwardBits(r, 1);
-            out[--at] = TakeBackwardByte(r);
+    while (at > end && !r->overrun) {
+        if (!r->held) {
+            r->bits = (uint64_t)FetchBackward(r) << 56;
+            r->held = 8;
+        }
+        unsigned literals = HeldZeros(r);
+        if (literals) {
+            // A run of literals, each a 0 bit of the container and a byte
+            // fetched; the next container comes after them.
+            if (literals > at - end) literals = at - end;
+            if (literals > UnfetchedBytes(r)) {
+                r->overrun = 1;
+                break;
+            }
+            r->bits <<= literals;
+            r->held -= literals;
+            r->next -= literals;
+            if (at >= 8 && r->next >= 8 - literals) memcpy(out + at - 8, r->base + r->next + literals - 8, 8);
+            else memcpy(out + at - literals, r->base + r->next, literals);
+            at -= literals;
             continue;
         }
-        if (!TakeBackwardBit(r)) {
-            out[--at] = TakeBackwardByte(r);
-            continue;
-        }
+        r->bits <<= 1;
+        r->held--;
         uint32_t length = TakeZeroRun(r, b.threshold + 1);
         if (length == b.threshold + 1) {
             uint32_t v = TakeBackwardBits(r, 4);
@@ -141,8 +132,7 @@ static int UnpackAtomikTokens(BackwardBits* r, const AtomikBlock& b, uint8_t* ou
             c = TakeBackwardBits(r, 3);
         }
         uint32_t distance = kOffsetBases[c] + TakeOffset(r, b, c) + 1;
-        if (r->overrun) return 0;
-        if (length > at - end || distance > unpackedLength - at) return 0;
+        if (r->overrun || length > at - end || distance > unpackedLength - at) return 0;
         CopyBackward(out, at, length, distance);
         at -= length;
     }
@@ -164,15 +154,15 @@ UnpackResult UnpackAtomikBlock(const uint8_t* bytes, uint32_t blockLength, uint8
         b.nibbles = (int)TakeBackwardBit(&r);
         b.p = 0;
         if (b.nibbles) {
-            b.p = TakeBackwardByte(&r);
+            b.p = FetchBackward(&r);
             MakeNibbleList(b.p, b.list);
         }
         b.hasTable = (int)TakeBackwardBit(&r);
         if (b.hasTable)
-            for (uint8_t& entry : b.table) entry = TakeBackwardByte(&r);
-        b.threshold = TakeBackwardByte(&r);
-        uint32_t length = (uint32_t)TakeBackwardByte(&r) << 8;
-        length |= TakeBackwardByte(&r);
+            for (uint8_t& entry : b.table) entry = FetchBackward(&r);
+        b.threshold = FetchBackward(&r);
+        uint32_t length = (uint32_t)FetchBackward(&r) << 8;
+        length |= FetchBackward(&r);
         if (r.overrun || length == 0 || length > ATOMIK_LONGEST_BLOCK || length > at) return UNPACK_DAMAGED;
         if (!UnpackAtomikTokens(&r, b, out, unpackedLength, &at, at - length)) return UNPACK_DAMAGED;
         // The stream ends with the block that fetched its first byte, and

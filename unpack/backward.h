@@ -3,48 +3,34 @@
 // and mix whole bytes (literals, tables, lengths) with bits in one
 // sequence. Bits come from a one-byte container whose lowest set bit is a
 // marker: the bits above it are still to be used, the top one first, and a
-// container of 0x80 is empty. The first container is fetched whole with the
-// packer's own marker; every later one is a whole byte, so it gives 8 bits.
+// container of 0x80 is empty; when a bit is wanted from an empty one, the
+// next byte is fetched as the new container, which gives 8 bits. The first
+// container is fetched whole with the packer's own marker.
 //
-// The reader keeps those bits in a 64-bit buffer: at its top the unused
-// bits of the current container (count mod 8 of them), then whole bytes
-// loaded ahead of need. A byte fetched whole is the first of those whole
-// bytes: it is taken out from below the container's bits. Below the count
-// the buffer holds zeros or the stream's next bits, so that loading them
-// again changes nothing. A read below the stream's floor sets the sticky
-// overrun flag and gives zeros.
+// The reader holds the current container's unused bits at the top of a
+// 64-bit word, and fetches the next container only when a field wants more
+// bits than it holds, so that every fetch comes in the stream's own order.
+// A fetch below the stream's floor sets the sticky overrun flag and gives 0.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 struct BackwardBits {
     const uint8_t* base;
-    uint32_t position;  // bytes [floor, position) are not yet in the buffer
-    uint32_t floor;
-    uint64_t bits;
-    unsigned count;     // of bits in the buffer still to be used
+    uint32_t next;   // the next fetch takes base[next - 1]
+    uint32_t floor;  // bytes [floor, next) are not yet fetched
+    uint64_t bits;   // the container's unused bits, at the top
+    unsigned held;   // how many
     int overrun;
 };
 
-// Loads whole bytes below the bits held while there is room for them.
-inline void RefillBackward(BackwardBits* r)
+inline uint8_t FetchBackward(BackwardBits* r)
 {
-    if (r->count > 56) return;
-    if (r->position - r->floor >= 8) {
-        // Eight bytes at once, the one fetched first (the highest) on top.
-        const uint8_t* p = r->base + r->position - 8;
-        uint64_t eight = (uint64_t)p[7] << 56 | (uint64_t)p[6] << 48 | (uint64_t)p[5] << 40 | (uint64_t)p[4] << 32 |
-                         (uint64_t)p[3] << 24 | (uint64_t)p[2] << 16 | (uint64_t)p[1] << 8 | p[0];
-        unsigned whole = (64 - r->count) >> 3;
-        r->bits |= eight >> r->count;
-        r->position -= whole;
-        r->count += 8 * whole;
-        return;
-    }
-    while (r->count <= 56 && r->position > r->floor) {
-        r->bits |= (uint64_t)r->base[--r->position] << (56 - r->count);
-        r->count += 8;
-    }
+    if (r->next > r->floor) return r->base[--r->next];
+    r->overrun = 1;
+    return 0;
 }
 
 // A reader of base[floor..end) whose first container is the byte first,
@@ -52,88 +38,60 @@ inline void RefillBackward(BackwardBits* r)
 inline int StartBackward(BackwardBits* r, const uint8_t* base, uint32_t floor, uint32_t end, uint8_t first)
 {
     r->base = base;
-    r->position = end;
+    r->next = end;
     r->floor = floor;
     r->overrun = 0;
+    r->held = 0;
+    r->bits = 0;
     if (!first) return 0;
     // The data bits stand above the marker.
-    r->count = 7 - (unsigned)__builtin_ctz(first);
+    r->held = 7 - (unsigned)__builtin_ctz(first);
     r->bits = (uint64_t)(first & (first - 1)) << 56;
-    RefillBackward(r);
     return 1;
 }
 
-// Takes n bits (0 to 32), the first one the most significant.
+// Takes n bits (0 to 16), the first one the most significant.
 inline uint32_t TakeBackwardBits(BackwardBits* r, unsigned n)
 {
-    if (r->count < n) {
-        RefillBackward(r);
-        if (r->count < n) {
-            uint32_t rest = n ? (uint32_t)(r->bits >> (64 - n)) : 0;
-            r->bits = 0;
-            r->count = 0;
-            r->overrun = 1;
-            return rest;
-        }
+    while (r->held < n) {
+        r->bits |= (uint64_t)FetchBackward(r) << (56 - r->held);
+        r->held += 8;
     }
-    if (!n) return 0;
-    uint32_t value = (uint32_t)(r->bits >> (64 - n));
+    uint32_t value = (uint32_t)((r->bits >> 1) >> (63 - n));
     r->bits <<= n;
-    r->count -= n;
+    r->held -= n;
     return value;
 }
 
 inline uint32_t TakeBackwardBit(BackwardBits* r)
 {
-    if (!r->count) {
-        RefillBackward(r);
-        if (!r->count) {
-            r->overrun = 1;
-            return 0;
-        }
+    if (!r->held) {
+        r->bits = (uint64_t)FetchBackward(r) << 56;
+        r->held = 8;
     }
     uint32_t bit = (uint32_t)(r->bits >> 63);
     r->bits <<= 1;
-    r->count--;
+    r->held--;
     return bit;
 }
 
-// Fetches a whole byte: the next one after the current container.
-inline uint8_t TakeBackwardByte(BackwardBits* r)
+// The next 16 bits without taking them (the bytes they come from are read,
+// not fetched), or fewer when the stream ends first, zeros after them.
+inline uint32_t PeekBackward16(const BackwardBits* r)
 {
-    unsigned held = r->count & 7;
-    if (r->count < held + 8) {
-        RefillBackward(r);
-        if (r->count < held + 8) {
-            r->overrun = 1;
-            return 0;
-        }
+    uint64_t look = r->bits;
+    if (r->next >= r->floor + 2) {
+        look |= ((uint64_t)r->base[r->next - 1] << 8 | r->base[r->next - 2]) << (48 - r->held);
+    } else if (r->next > r->floor) {
+        look |= (uint64_t)r->base[r->next - 1] << (56 - r->held);
     }
-    uint64_t kept = held ? r->bits & ~(~0ull >> held) : 0;
-    uint8_t byte = (uint8_t)((r->bits << held) >> 56);
-    r->bits = kept | ((r->bits << (held + 8)) >> held);
-    r->count -= 8;
-    return byte;
+    return (uint32_t)(look >> 48);
 }
 
-// Gives a bit back: it is the next bit taken. When the container held 7
-// unused bits, they and the bit make a whole byte again, which takes the
-// place of the byte fetched last and is fetched next; the buffer holds
-// exactly that.
-inline void GiveBackBit(BackwardBits* r, uint32_t bit)
+// The number of leading 0 bits among the held ones.
+inline unsigned HeldZeros(const BackwardBits* r)
 {
-    r->bits = (uint64_t)bit << 63 | r->bits >> 1;
-    r->count++;
-}
-
-// The bytes not yet fetched, those loaded ahead of need included.
-inline uint32_t UnfetchedBytes(const BackwardBits* r) { return r->position - r->floor + (r->count >> 3); }
-
-// Drops n bits (0 to 64) the caller has looked at.
-inline void DropBackwardBits(BackwardBits* r, unsigned n)
-{
-    r->bits = n < 64 ? r->bits << n : 0;
-    r->count -= n;
+    return (unsigned)__builtin_clzll(r->bits | (uint64_t)1 << (63 - r->held));
 }
 
 // The number of 0 bits before the next 1 bit, counting at most limit of
@@ -143,24 +101,52 @@ inline uint32_t TakeZeroRun(BackwardBits* r, uint32_t limit)
 {
     uint32_t zeros = 0;
     for (;;) {
-        if (r->count < 57) RefillBackward(r);
-        if (!r->count) {
-            r->overrun = 1;
-            return zeros;
+        if (!r->held) {
+            if (r->next == r->floor) {
+                r->overrun = 1;
+                return zeros;
+            }
+            r->bits = (uint64_t)r->base[--r->next] << 56;
+            r->held = 8;
         }
-        uint32_t seen = r->bits ? (uint32_t)__builtin_clzll(r->bits) : 64;
-        if (seen > r->count) seen = r->count;
+        unsigned seen = HeldZeros(r);
         if (seen >= limit - zeros) {
-            DropBackwardBits(r, limit - zeros);
+            unsigned take = limit - zeros;
+            r->bits <<= take;
+            r->held -= take;
             return limit;
         }
-        zeros += seen;
-        if (seen < r->count) {
-            // The 1 bit.
-            DropBackwardBits(r, seen + 1);
-            return zeros;
+        if (seen < r->held) {
+            r->bits <<= seen + 1;
+            r->held -= seen + 1;
+            return zeros + seen;
         }
+        zeros += seen;
         r->bits = 0;
-        r->count = 0;
+        r->held = 0;
     }
+}
+
+// The bytes not yet fetched.
+inline uint32_t UnfetchedBytes(const BackwardBits* r) { return r->next - r->floor; }
+
+// Copies count bytes below out + at from distance bytes further on, which
+// the caller has checked lie inside the output. Pieces of 8 bytes may
+// reach below the copy, where later tokens write, while they stay inside
+// the output.
+static inline void CopyBackward(uint8_t* out, uint32_t at, uint32_t count, uint32_t distance)
+{
+    uint8_t* to = out + at;
+    uint32_t whole = (count + 7) & ~7u;
+    if (distance >= 8 && at >= whole) {
+        // From the top down: each piece reads only bytes written before it.
+        for (uint8_t* piece = to - 8; piece >= to - whole; piece -= 8) memcpy(piece, piece + distance, 8);
+        return;
+    }
+    if (distance == 1 && at >= whole) {
+        uint64_t eight = 0x0101010101010101ull * to[0];
+        for (uint8_t* piece = to - 8; piece >= to - whole; piece -= 8) memcpy(piece, &eight, 8);
+        return;
+    }
+    for (ptrdiff_t i = 1; i <= (ptrdiff_t)count; i++) to[-i] = to[(ptrdiff_t)distance - i];
 }

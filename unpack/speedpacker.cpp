@@ -113,14 +113,11 @@ static void FillLookup(CodeTree* tree, uint32_t pair, uint32_t code, unsigned de
 // without reaching a leaf.
 static inline int TakeLeaf(BackwardBits* r, const CodeTree& tree, Leaf* leaf)
 {
-    if (r->count < TREE_LOOKUP_BITS) RefillBackward(r);
-    if (r->count >= TREE_LOOKUP_BITS) {
-        const CodeTree::Code& c = tree.lookup[r->bits >> (64 - TREE_LOOKUP_BITS)];
-        if (c.length) {
-            DropBackwardBits(r, c.length);
-            *leaf = c.leaf;
-            return 1;
-        }
+    const CodeTree::Code& c = tree.lookup[PeekBackward16(r) >> (16 - TREE_LOOKUP_BITS)];
+    if (c.length) {
+        TakeBackwardBits(r, c.length);
+        *leaf = c.leaf;
+        return 1;
     }
     uint32_t pair = 0;
     for (uint32_t steps = 0; steps <= tree.pairCount; steps++) {
@@ -138,7 +135,7 @@ static inline int TakeLeaf(BackwardBits* r, const CodeTree& tree, Leaf* leaf)
 static inline uint32_t TakeField(BackwardBits* r, unsigned width)
 {
     if (width < 8) return TakeBackwardBits(r, width);
-    uint32_t top = TakeBackwardByte(r);
+    uint32_t top = FetchBackward(r);
     return top << (width - 8) | TakeBackwardBits(r, width - 8);
 }
 
@@ -158,9 +155,23 @@ struct SpeedpackerCoding {
     uint8_t table[SPEEDPACKER_MOST_TABLE];
 };
 
+// Gives the bit back to the container: it is the next bit taken. When
+// the container held 7 unused bits, they and the bit make a whole byte
+// again, which goes back into the stream in place of the byte fetched last
+// and is fetched next.
+static inline void GiveBackBit(BackwardBits* r, uint8_t* stream, uint32_t bit)
+{
+    r->bits = (uint64_t)bit << 63 | r->bits >> 1;
+    if (++r->held == 8) {
+        stream[r->next++] = (uint8_t)(r->bits >> 56);
+        r->bits = 0;
+        r->held = 0;
+    }
+}
+
 // A copy's offset field by the selector's width, its low nibble recoded
 // when the header says so.
-static inline uint32_t TakeOffset(BackwardBits* r, const SpeedpackerCoding& s, unsigned width)
+static inline uint32_t TakeOffset(BackwardBits* r, uint8_t* stream, const SpeedpackerCoding& s, unsigned width)
 {
     uint32_t v = TakeField(r, width);
     if (!s.p) return v;
@@ -168,7 +179,7 @@ static inline uint32_t TakeOffset(BackwardBits* r, const SpeedpackerCoding& s, u
     if (m == 0) return high | s.p;
     if (m == 1) return high + 2 * TakeBackwardBits(r, 3);
     // The field's last bit is the next bit again.
-    GiveBackBit(r, m & 1);
+    GiveBackBit(r, stream, m & 1);
     return high + s.list[m >> 1];
 }
 
@@ -201,7 +212,7 @@ static int ReadCoding(const uint8_t* stream, uint32_t* at, SpeedpackerCoding* s,
 
 // Unpacks the stream (n bytes, in its own order) into out. 1 when the
 // stream fills the output exactly.
-static int UnpackSpeedpackerStream(const uint8_t* stream, uint32_t n, uint8_t* out, uint32_t unpackedLength)
+static int UnpackSpeedpackerStream(uint8_t* stream, uint32_t n, uint8_t* out, uint32_t unpackedLength)
 {
     SpeedpackerCoding s;
     CodeTree tree;
@@ -215,14 +226,14 @@ static int UnpackSpeedpackerStream(const uint8_t* stream, uint32_t n, uint8_t* o
     FillLookup(&tree, 0, 0, 0);
 
     uint32_t at = unpackedLength;
-    out[--at] = TakeBackwardByte(&r);
+    out[--at] = FetchBackward(&r);
     while (UnfetchedBytes(&r)) {
         Leaf leaf;
         if (at == 0 || !TakeLeaf(&r, tree, &leaf)) return 0;
         uint32_t length;
         switch (leaf.kind) {
         case 12:
-            out[--at] = TakeBackwardByte(&r);
+            out[--at] = FetchBackward(&r);
             continue;
         case 10:
             out[--at] = s.table[0];
@@ -246,7 +257,7 @@ static int UnpackSpeedpackerStream(const uint8_t* stream, uint32_t n, uint8_t* o
             if (v) {
                 length = v + 7;
             } else {
-                uint32_t b = TakeBackwardByte(&r);
+                uint32_t b = FetchBackward(&r);
                 if (b) length = b + 22;
                 else length = TakeField(&r, 14) + 278;
             }
@@ -261,20 +272,9 @@ static int UnpackSpeedpackerStream(const uint8_t* stream, uint32_t n, uint8_t* o
         }
         unsigned width = leaf.kind == 7 ? kPairWidths[leaf.selector] : kLongWidths[leaf.selector];
         uint32_t base = leaf.kind == 7 ? kPairBases[leaf.selector] : kLongBases[leaf.selector];
-        uint32_t distance = base + TakeOffset(&r, s, width) + 1;
+        uint32_t distance = base + TakeOffset(&r, stream, s, width) + 1;
         if (r.overrun || length > at || distance > unpackedLength - at) return 0;
-        uint8_t* to = out + at;
-        if (distance == 1) {
-            memset(to - length, to[0], length);
-        } else {
-            uint32_t count = length;
-            if (distance >= 8)
-                for (; count >= 8; count -= 8) {
-                    to -= 8;
-                    memcpy(to, to + distance, 8);
-                }
-            for (ptrdiff_t k = 1; k <= (ptrdiff_t)count; k++) to[-k] = to[(ptrdiff_t)distance - k];
-        }
+        CopyBackward(out, at, length, distance);
         at -= length;
     }
     if (r.overrun || at != 0) return 0;
