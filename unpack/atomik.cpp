@@ -73,6 +73,114 @@ static inline uint32_t TakeOffset(BackwardBits* r, const AtomikBlock& b, uint32_
     return high << 4 | nibble;
 }
 
+// The largest length threshold whose longest copy codes fit in 64 bits:
+// N + 1 zeros, 26 bits of escape, a bit, 3 bits of class, 13 of offset and
+// 7 of low nibble.
+enum { FAST_THRESHOLD = 13 };
+
+// Reads a token after its flag bit 1 (a copy or a one-byte token) from the
+// next 64 bits, read ahead of their containers' fetching and taken as a
+// whole when the token is known. 1 when it fits the block.
+static inline int FastCopy(BackwardBits* r, const AtomikBlock& b, uint8_t* out, uint32_t unpackedLength,
+                           uint32_t* position, uint32_t end)
+{
+    const uint8_t* p = r->base + r->next - 8;
+    uint64_t ahead;
+    memcpy(&ahead, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    ahead = __builtin_bswap64(ahead);
+#endif
+    // The byte fetched first is the highest one.
+    uint64_t look = r->bits | (r->held ? ahead >> r->held : ahead);
+    uint32_t n = b.threshold, at = *position, length, c;
+    unsigned used = (unsigned)__builtin_clzll(look | 1);
+    if (used <= n) {
+        length = used;
+        used++;
+    } else {
+        used = n + 1;
+        uint32_t v = (uint32_t)((look << used) >> 60);
+        used += 4;
+        if (v) {
+            length = n + v;
+        } else {
+            v = (uint32_t)((look << used) >> 56);
+            used += 8;
+            if (v) {
+                length = n + 15 + v;
+            } else {
+                length = n + 270 + (uint32_t)((look << used) >> 50);
+                used += 14;
+            }
+        }
+    }
+    if (length == 0) {
+        uint32_t flag = (uint32_t)((look << used) >> 63);
+        used++;
+        if (flag) {
+            uint32_t v = (uint32_t)((look << used) >> 60);
+            used += 4;
+            uint8_t byte;
+            if (b.hasTable) {
+                byte = b.table[v];
+            } else {
+                if (at == unpackedLength) return 0;
+                byte = (uint8_t)(out[at] - (v <= 7 ? (int)v : (int)v - 16));
+            }
+            out[--at] = byte;
+            goto taken;
+        }
+        length = 2;
+        c = (uint32_t)((look << used) >> 62);
+        used += 2;
+    } else {
+        length += 2;
+        c = (uint32_t)((look << used) >> 61);
+        used += 3;
+    }
+    {
+        unsigned width = kOffsetWidths[c];
+        uint32_t v;
+        if (!b.nibbles) {
+            v = (uint32_t)((look << used) >> (64 - width));
+            used += width;
+        } else {
+            uint32_t high = (uint32_t)((look << used) >> (68 - width));
+            used += width - 4;
+            uint32_t q = (uint32_t)((look << used) >> 61), nibble;
+            used += 3;
+            if (q <= 6) {
+                nibble = b.list[q + 1];
+            } else if (!((look << used) >> 63)) {
+                nibble = b.p;
+                used++;
+            } else {
+                nibble = 2 * (uint32_t)((look << (used + 1)) >> 61);
+                used += 4;
+            }
+            v = high << 4 | nibble;
+        }
+        uint32_t distance = kOffsetBases[c] + v + 1;
+        if (length > at - end || distance > unpackedLength - at) return 0;
+        CopyBackward(out, at, length, distance);
+        at -= length;
+    }
+taken:
+    // The bits taken: the container's first, then whole containers.
+    if (used <= r->held) {
+        r->bits <<= used;
+        r->held -= used;
+    } else {
+        unsigned containers = (used - r->held + 7) >> 3;
+        r->next -= containers;
+        r->held = r->held + 8 * containers - used;
+        // What is left of the last one, fetched now.
+        r->bits = (uint64_t)(uint8_t)(r->base[r->next] << (8 - r->held)) << 56;
+    }
+    *position = at;
+    return 1;
+}
+
 // Unpacks the tokens of one block, from out[at] down to out[end]. 1 when
 // they fill it exactly.
 static int UnpackAtomikTokens(BackwardBits* r, const AtomikBlock& b, uint8_t* out, uint32_t unpackedLength,
@@ -103,6 +211,11 @@ static int UnpackAtomikTokens(BackwardBits* r, const AtomikBlock& b, uint8_t* ou
         }
         r->bits <<= 1;
         r->held--;
+        if (b.threshold <= FAST_THRESHOLD && r->next >= r->floor + 8) {
+            // A copy's codes are bits alone, at most 64 of them.
+            if (!FastCopy(r, b, out, unpackedLength, &at, end)) return 0;
+            continue;
+        }
         uint32_t length = TakeZeroRun(r, b.threshold + 1);
         if (length == b.threshold + 1) {
             uint32_t v = TakeBackwardBits(r, 4);

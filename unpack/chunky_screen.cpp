@@ -35,6 +35,12 @@ void UnchunkGroups(uint8_t* bytes, size_t groups)
     for (uint8_t* g = bytes; g < bytes + groups * 8; g += 8) {
         uint64_t planes = t.of[0][g[0]] | t.of[1][g[1]] | t.of[2][g[2]] | t.of[3][g[3]] | t.of[4][g[4]] |
                           t.of[5][g[5]] | t.of[6][g[6]] | t.of[7][g[7]];
+        // Stored with its highest byte first.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        planes = __builtin_bswap64(planes);
+        memcpy(g, &planes, 8);
+#else
         for (int i = 0; i < 8; i++) g[i] = (uint8_t)(planes >> (56 - 8 * i));
+#endif
     }
 }
