@@ -63,10 +63,29 @@ static int Reserve(Unpacked* u, uint32_t count)
     return 1;
 }
 
+// Where the next block of packer starts at or after from whose header adds
+// up, or size when none does.
+static uint32_t NextBlock(const PackerRow& packer, const uint8_t* bytes, uint32_t size, uint32_t from)
+{
+    for (uint32_t at = from; at + 4 <= size; at++) {
+        const void* found = memchr(bytes + at, packer.signatures[0][0], size - at);
+        if (packer.signatures[1]) {
+            const void* other = memchr(bytes + at, packer.signatures[1][0], size - at);
+            if (!found || (other && other < found)) found = other;
+        }
+        if (!found) break;
+        at = (uint32_t)((const uint8_t*)found - bytes);
+        uint32_t blockLength, unpackedLength;
+        if (SignatureAt(packer, bytes + at, size - at) &&
+            packer.readHeader(bytes + at, size - at, &blockLength, &unpackedLength))
+            return at;
+    }
+    return size;
+}
+
 // Where the block after the one that ends at at starts: at itself, or
-// after the pad byte that keeps a block at an even offset. size when the
-// file ends there (after a pad byte or not); 0 when other bytes follow,
-// which are no block of the packer.
+// after the pad byte that keeps a block at an even offset; size when the
+// file ends there (after a pad byte or not); 0 when other bytes follow.
 static uint32_t FollowingBlock(const PackerRow& packer, const uint8_t* bytes, uint32_t size, uint32_t at)
 {
     if (at == size) return size;
@@ -104,7 +123,23 @@ UnpackResult UnpackFile(const uint8_t* bytes, uint32_t size, uint8_t** out, uint
         }
         if (result != UNPACK_DONE) break;
         blocks++;
-        uint32_t next = FollowingBlock(*packer, bytes, size, at + blockLength);
+        at += blockLength;
+        uint32_t next = FollowingBlock(*packer, bytes, size, at);
+        if (!next && !packer->firstBlockOnly) {
+            // Bytes that are no block, between two blocks (a file of
+            // several parts), stand as they are; after the last block they
+            // are no part of the file, which is damaged.
+            next = NextBlock(*packer, bytes, size, at + 1);
+            if (next == size) {
+                next = 0;
+            } else if (!Reserve(&u, next - at)) {
+                result = UNPACK_TOO_LARGE;
+                break;
+            } else {
+                memcpy(u.data + u.size, bytes + at, next - at);
+                u.size += next - at;
+            }
+        }
         if (!next) result = UNPACK_DAMAGED;
         at = next;
     }

@@ -146,20 +146,21 @@ TEST_F(Unpacking, SeveralBlocksUnpackWholeWithPadBytesAndPlainPartsKept)
     EXPECT_EQ(Unpack(cut).result, UNPACK_DAMAGED);
 }
 
-TEST_F(Unpacking, AtomikAndSpeedpackerHeadersAreCheckedBeforeTheFileIsRefused)
+TEST_F(Unpacking, AtomikAndSpeedpackerHeadersAreCheckedBeforeTheirStreams)
 {
-    Bytes atomik = {'A', 'T', 'M', '5', 0, 0, 0x7D, 0x46, 0, 0, 0, 4, 1, 2, 3, 4};
-    Bytes speed = {'S', 'P', 'v', '3', 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0x7D, 0, 1, 2, 3, 4};
-    EXPECT_EQ(Unpack(atomik).result, UNPACK_UNSUPPORTED);
-    EXPECT_EQ(Unpack(speed).result, UNPACK_UNSUPPORTED);
+    Bytes atomik = {'A', 'T', 'M', '5', 0, 0, 0x7D, 0x46, 0, 0, 0, 5, 1, 2, 3, 4, 5};
+    Bytes speed = {'S', 'P', 'v', '3', 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0x7D, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                   9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(Unpack(atomik).result, UNPACK_DAMAGED) << "no stream of a picture";
+    EXPECT_EQ(Unpack(speed).result, UNPACK_DAMAGED) << "no stream of a picture";
     EXPECT_EQ(Unpack(Bytes(atomik.begin(), atomik.end() - 1)).result, UNPACK_DAMAGED) << "cut short";
     EXPECT_EQ(Unpack(Bytes(speed.begin(), speed.end() - 1)).result, UNPACK_DAMAGED) << "cut short";
     Bytes huge = atomik;
     PutLongBE(huge, 4, LARGEST_UNPACKED_FILE + 1);
     EXPECT_EQ(Unpack(huge).result, UNPACK_TOO_LARGE);
-    Bytes nonzero = speed;
-    nonzero[7] = 1;
-    EXPECT_EQ(Unpack(nonzero).result, UNPACK_DAMAGED);
+    Bytes older = atomik;
+    older[2] = 'O', older[3] = 'M';
+    EXPECT_EQ(Unpack(older).result, UNPACK_UNSUPPORTED);
 }
 
 class PackedLoading : public CoreTest {};
@@ -254,27 +255,4 @@ TEST_F(CorpusPacked, EveryPackIceFileUnpacksAndItsPicturesShow)
             EXPECT_EQ(Unpack(Bytes(file.begin(), file.begin() + length)).result, UNPACK_DAMAGED) << length;
     }
     EXPECT_EQ(shown, 12);  // ZAPPY.PI1 holds a Degas layout of 96 lines
-}
-
-TEST_F(CorpusPacked, AtomikAndSpeedpackerFilesAreRefusedWithTheirPackersNamed)
-{
-    struct Folder {
-        const char* name;
-        const char* text;
-    } folders[] = {
-        {"packed_atomik", "Packed file (Atomik): Pixmoor cannot unpack this packer yet"},
-        {"packed_speedpacker", "Packed file (Speedpacker 3): Pixmoor cannot unpack this packer yet"},
-    };
-    for (const Folder& folder : folders) {
-        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder.name;
-        for (const std::string& name : ListFolder(dir)) {
-            SCOPED_TRACE(name);
-            Bytes file = ReadFileBytes(dir + "/" + name);
-            EXPECT_EQ(Unpack(file).result, UNPACK_UNSUPPORTED);
-            std::string path = dir + "/" + name;
-            EXPECT_EQ(LoadImageFile(&path[0]), 0);
-            EXPECT_STREQ(hostWindow.statusText, folder.text);
-            EXPECT_EQ(Unpack(Bytes(file.begin(), file.begin() + file.size() / 2)).result, UNPACK_DAMAGED);
-        }
-    }
 }
