@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/loader.h"
+#include "tests/fixtures/colour_files.h"
 #include "tests/fixtures/ice_packer.h"
 #include "tests/native/test_support.h"
 #include "unpack/unpack.h"
@@ -255,4 +256,66 @@ TEST_F(CorpusPacked, EveryPackIceFileUnpacksAndItsPicturesShow)
             EXPECT_EQ(Unpack(Bytes(file.begin(), file.begin() + length)).result, UNPACK_DAMAGED) << length;
     }
     EXPECT_EQ(shown, 12);  // ZAPPY.PI1 holds a Degas layout of 96 lines
+}
+
+// Extended Spectrum 512 pictures whose graphics, colours or both the
+// picture's program packed with Pack-Ice (its version 1 files): each packed
+// part is a whole Pack-Ice file, and they show as the picture unpacked.
+TEST_F(PackedLoading, ExtendedSpectrumPartsPackedWithPackIceShowAsUnpacked)
+{
+    Bytes plain = MakeSpectrumExtended(150, [](int x, int y) { return (x / 4 + y) & 15; },
+                                       [](int set, int e) { return (uint16_t)((set * 5 + e * 3) & 0x777); }, false);
+    // "SPX", version 1, the two flags; the texts; the two lengths at 30.
+    const size_t lengths = 30, data = 38;
+    uint32_t graphics = LongAtBE(plain, lengths), colours = LongAtBE(plain, lengths + 4);
+    ASSERT_EQ(data + graphics + colours, plain.size());
+    Bytes parts[2] = {Bytes(plain.begin() + data, plain.begin() + data + graphics),
+                      Bytes(plain.begin() + data + graphics, plain.end())};
+    ASSERT_EQ(LoadBytes("plain.spx", plain), 1);
+    std::vector<uint8_t> want;
+    for (int y = 0; y < 150; y++)
+        for (int x = 0; x < 320; x++) {
+            uint8_t rgb[3];
+            DisplayRgb(x, y, rgb);
+            want.insert(want.end(), rgb, rgb + 3);
+        }
+    for (int packed = 1; packed <= 3; packed++) {
+        SCOPED_TRACE(packed);
+        Bytes file(plain.begin(), plain.begin() + data);
+        file[4] = packed & 1, file[5] = packed >> 1;
+        for (int i = 0; i < 2; i++) {
+            Bytes part = packed >> i & 1 ? PackIceLiterals(parts[i]) : parts[i];
+            PutLongBE(file, lengths + 4 * i, (uint32_t)part.size());
+            file = Concat(file, part);
+        }
+        ASSERT_EQ(LoadBytes("packed.spx", file), 1);
+        ASSERT_EQ(DisplayHeight(), 150);
+        std::vector<uint8_t> shown;
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 320; x++) {
+                uint8_t rgb[3];
+                DisplayRgb(x, y, rgb);
+                shown.insert(shown.end(), rgb, rgb + 3);
+            }
+        EXPECT_TRUE(shown == want);
+    }
+    // A packed part cut short refuses the picture.
+    Bytes cut(plain.begin(), plain.begin() + data);
+    cut[4] = 1;
+    Bytes part = PackIceLiterals(parts[0]);
+    part.resize(part.size() - 5);
+    PutLongBE(cut, lengths, (uint32_t)part.size());
+    cut = Concat(Concat(cut, part), parts[1]);
+    EXPECT_EQ(LoadBytes("cut.spx", cut), 0);
+    EXPECT_STREQ(hostWindow.statusText, "The extended Spectrum 512 picture is cut short");
+}
+
+TEST_F(CorpusPacked, ExtendedSpectrumPicturesPackedWithPackIceShow)
+{
+    std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/spx_packed";
+    for (const std::string& name : ListFolder(dir)) {
+        std::string path = dir + "/" + name;
+        ASSERT_EQ(LoadImageFile(&path[0]), 1) << name;
+        EXPECT_GT(DisplayHeight(), 200) << name;
+    }
 }
