@@ -84,14 +84,7 @@ enum { FAST_THRESHOLD = 13 };
 static inline int FastCopy(BackwardBits* r, const AtomikBlock& b, uint8_t* out, uint32_t unpackedLength,
                            uint32_t* position, uint32_t end)
 {
-    const uint8_t* p = r->base + r->next - 8;
-    uint64_t ahead;
-    memcpy(&ahead, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    ahead = __builtin_bswap64(ahead);
-#endif
-    // The byte fetched first is the highest one.
-    uint64_t look = r->bits | (r->held ? ahead >> r->held : ahead);
+    uint64_t look = LookAhead64(r);
     uint32_t n = b.threshold, at = *position, length, c;
     unsigned used = (unsigned)__builtin_clzll(look | 1);
     if (used <= n) {
@@ -166,17 +159,7 @@ static inline int FastCopy(BackwardBits* r, const AtomikBlock& b, uint8_t* out, 
         at -= length;
     }
 taken:
-    // The bits taken: the container's first, then whole containers.
-    if (used <= r->held) {
-        r->bits <<= used;
-        r->held -= used;
-    } else {
-        unsigned containers = (used - r->held + 7) >> 3;
-        r->next -= containers;
-        r->held = r->held + 8 * containers - used;
-        // What is left of the last one, fetched now.
-        r->bits = (uint64_t)(uint8_t)(r->base[r->next] << (8 - r->held)) << 56;
-    }
+    TakeLookedBits(r, used);
     *position = at;
     return 1;
 }

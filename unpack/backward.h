@@ -88,6 +88,35 @@ inline uint32_t PeekBackward16(const BackwardBits* r)
     return (uint32_t)(look >> 48);
 }
 
+// The next 64 bits without taking them, while at least 8 bytes are left to
+// fetch (the caller checks): the held ones, then the bytes' bits.
+inline uint64_t LookAhead64(const BackwardBits* r)
+{
+    uint64_t ahead;
+    memcpy(&ahead, r->base + r->next - 8, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    ahead = __builtin_bswap64(ahead);
+#endif
+    // The byte fetched first is the highest one.
+    return r->bits | (r->held ? ahead >> r->held : ahead);
+}
+
+// Takes used bits (at most 64) of those LookAhead64 gave: the held ones
+// first, then whole containers, fetched now.
+inline void TakeLookedBits(BackwardBits* r, unsigned used)
+{
+    if (used <= r->held) {
+        r->bits <<= used;
+        r->held -= used;
+        return;
+    }
+    unsigned containers = (used - r->held + 7) >> 3;
+    r->next -= containers;
+    r->held = r->held + 8 * containers - used;
+    // What is left of the last one.
+    r->bits = (uint64_t)(uint8_t)(r->base[r->next] << (8 - r->held)) << 56;
+}
+
 // The number of leading 0 bits among the held ones.
 inline unsigned HeldZeros(const BackwardBits* r)
 {

@@ -113,11 +113,20 @@ static void FillLookup(CodeTree* tree, uint32_t pair, uint32_t code, unsigned de
 // without reaching a leaf.
 static inline int TakeLeaf(BackwardBits* r, const CodeTree& tree, Leaf* leaf)
 {
-    const CodeTree::Code& c = tree.lookup[PeekBackward16(r) >> (16 - TREE_LOOKUP_BITS)];
-    if (c.length) {
-        TakeBackwardBits(r, c.length);
-        *leaf = c.leaf;
-        return 1;
+    if (r->next >= r->floor + 8) {
+        const CodeTree::Code& c = tree.lookup[LookAhead64(r) >> (64 - TREE_LOOKUP_BITS)];
+        if (c.length) {
+            TakeLookedBits(r, c.length);
+            *leaf = c.leaf;
+            return 1;
+        }
+    } else {
+        const CodeTree::Code& c = tree.lookup[PeekBackward16(r) >> (16 - TREE_LOOKUP_BITS)];
+        if (c.length) {
+            TakeBackwardBits(r, c.length);
+            *leaf = c.leaf;
+            return 1;
+        }
     }
     uint32_t pair = 0;
     for (uint32_t steps = 0; steps <= tree.pairCount; steps++) {
