@@ -342,10 +342,11 @@ static void Lowercase(char* text)
         if (*text >= 'A' && *text <= 'Z') *text = (char)(*text - 'A' + 'a');
 }
 
-// Packers round what they store up (Atomik keeps Degas Elite pictures as
-// 32070 bytes where the layout has 32066), so unpacked bytes that the rules
-// refuse are offered again without up to this many trailing bytes, as a
-// file of the nearest smaller size that a rule names exactly.
+// Packed files often hold a few bytes more than their picture (a Degas
+// Elite picture kept as 32070 bytes where the layout has 32066), so
+// unpacked bytes that the rules refuse are offered again without up to
+// this many trailing bytes, as a file of the nearest smaller size that a
+// rule names exactly.
 enum { PACKED_TRAILING_SLACK = 16 };
 
 // 1 when bytes[0..size) have a Degas picture's size and header: a
