@@ -2,18 +2,30 @@
 // descriptor, defined at the end of the format's own file. Included by
 // formats/format_table.h with PIXMOOR_FORMAT defined.
 //
-// ORDER: the loader's later rules (the descriptors' probes) are tried in the
-// order of this list. A file whose name holds the extensions of two formats
-// goes to the one listed first, so the formats stand in the order their
-// rules were numbered and a new format goes at the end of the first group:
-// no file that is read today can then change format. The formats that only
-// the first rules name follow; their place decides nothing.
-
-// Formats with probes.
-PIXMOOR_FORMAT(DEGAS_LARGE, kDegasLargeFormat)
-PIXMOOR_FORMAT(TINY, kTinyFormat)
+// ORDER: the order of the lists made from the descriptors (the open
+// dialog's later entries, the MIME package, the thumbnail types): the
+// window's own formats first, GFA Artist beside Art Director, whose name it
+// shares, then the formats read beyond them as they came. The loader's
+// later rules do not follow this order: they are tried in the order of
+// their numbers (see GatherLaterRules in formats/loader.cpp). A new format
+// goes at the end.
+PIXMOOR_FORMAT(DEGAS, kDegasFormat)
+PIXMOOR_FORMAT(DEGAS_ELITE, kDegasEliteFormat)
+PIXMOOR_FORMAT(DEGAS_ELITE_PACKED, kDegasElitePackedFormat)
 PIXMOOR_FORMAT(NEOCHROME, kNeoChromeFormat)
+PIXMOOR_FORMAT(SPECTRUM_UNCOMPRESSED, kSpectrumUncompressedFormat)
+PIXMOOR_FORMAT(SPECTRUM_COMPRESSED, kSpectrumCompressedFormat)
+PIXMOOR_FORMAT(SPECTRUM_SMOOSHED, kSpectrumSmooshedFormat)
+PIXMOOR_FORMAT(ART_DIRECTOR, kArtDirectorFormat)
 PIXMOOR_FORMAT(GFA_ARTIST, kGfaArtistFormat)
+PIXMOOR_FORMAT(TINY, kTinyFormat)
+PIXMOOR_FORMAT(DOODLE, kDoodleFormat)
+PIXMOOR_FORMAT(MURAL, kMuralFormat)
+PIXMOOR_FORMAT(MACPAINT, kMacPaintFormat)
+PIXMOOR_FORMAT(SPRITE_BANK, kSpriteBankFormat)
+PIXMOOR_FORMAT(NEO_ANIMATION, kNeoAnimationFormat)
+PIXMOOR_FORMAT(CYBER_SEQUENCE, kCyberSequenceFormat)
+PIXMOOR_FORMAT(DEGAS_LARGE, kDegasLargeFormat)
 PIXMOOR_FORMAT(GEM_IMAGE, kGemImageFormat)
 PIXMOOR_FORMAT(IFF_ILBM, kIffIlbmFormat)
 PIXMOOR_FORMAT(STAD, kStadFormat)
@@ -38,17 +50,3 @@ PIXMOOR_FORMAT(PAINTPRO, kPaintProFormat)
 PIXMOOR_FORMAT(MONO_PIC, kMonoPicFormat)
 PIXMOOR_FORMAT(GRAPHICS_PROCESSOR, kGraphicsProcessorFormat)
 PIXMOOR_FORMAT(PRISM_PAINT, kPrismPaintFormat)
-// Formats of the first rules alone.
-PIXMOOR_FORMAT(DEGAS, kDegasFormat)
-PIXMOOR_FORMAT(DEGAS_ELITE, kDegasEliteFormat)
-PIXMOOR_FORMAT(DEGAS_ELITE_PACKED, kDegasElitePackedFormat)
-PIXMOOR_FORMAT(SPECTRUM_UNCOMPRESSED, kSpectrumUncompressedFormat)
-PIXMOOR_FORMAT(SPECTRUM_COMPRESSED, kSpectrumCompressedFormat)
-PIXMOOR_FORMAT(SPECTRUM_SMOOSHED, kSpectrumSmooshedFormat)
-PIXMOOR_FORMAT(ART_DIRECTOR, kArtDirectorFormat)
-PIXMOOR_FORMAT(DOODLE, kDoodleFormat)
-PIXMOOR_FORMAT(MURAL, kMuralFormat)
-PIXMOOR_FORMAT(MACPAINT, kMacPaintFormat)
-PIXMOOR_FORMAT(SPRITE_BANK, kSpriteBankFormat)
-PIXMOOR_FORMAT(NEO_ANIMATION, kNeoAnimationFormat)
-PIXMOOR_FORMAT(CYBER_SEQUENCE, kCyberSequenceFormat)

@@ -13,20 +13,39 @@ static const FormatRow* const kFormatRows[FORMAT_COUNT] = {
 
 const FormatList kFormats = {kFormatRows};
 
+// The descriptor of each animation kind, gathered once: the window's timers
+// and UnloadImage ask on every step.
+struct KindRows {
+    const FormatRow* rows[ANIMATION_SPRITE_BANK + 1] = {};
+};
+
+static KindRows GatherKinds()
+{
+    KindRows kinds;
+    for (const FormatRow& row : kFormats)
+        if (row.kind > ANIMATION_NONE && row.kind <= ANIMATION_SPRITE_BANK && !kinds.rows[row.kind])
+            kinds.rows[row.kind] = &row;
+    return kinds;
+}
+
+static const KindRows& Kinds()
+{
+    static const KindRows kinds = GatherKinds();
+    return kinds;
+}
+
 const FormatRow* FormatForTimer(unsigned id)
 {
     if (id == 0) return nullptr;
-    for (const FormatRow& row : kFormats)
-        if (row.timerId == id) return &row;
+    for (const FormatRow* row : Kinds().rows)
+        if (row && row->timerId == id) return row;
     return nullptr;
 }
 
 const FormatRow* FormatForKind(AnimationKind kind)
 {
-    if (kind == ANIMATION_NONE) return nullptr;
-    for (const FormatRow& row : kFormats)
-        if (row.kind == kind) return &row;
-    return nullptr;
+    if (kind <= ANIMATION_NONE || kind > ANIMATION_SPRITE_BANK) return nullptr;
+    return Kinds().rows[kind];
 }
 
 int FirstOfItsExtension(const FormatRow& format, const FormatName& name)

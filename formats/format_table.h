@@ -41,12 +41,9 @@ struct SizeBound {
 };
 inline int SizeFits(SizeBound bound, uint64_t size)
 {
-    switch (bound.test) {
-    case SIZE_EQUAL: return size == bound.size;
-    case SIZE_ABOVE: return size > bound.size;
-    case SIZE_AT_MOST: return size <= bound.size;
-    default: return 1;
-    }
+    return bound.test == SIZE_ANY || (bound.test == SIZE_EQUAL    ? size == bound.size
+                                      : bound.test == SIZE_ABOVE ? size > bound.size
+                                                                 : size <= bound.size);
 }
 
 // The first bytes a file must start with; length 0 is no signature.
@@ -75,6 +72,9 @@ struct FormatName {
     const char* comment;          // the type's description in the MIME package
     TableOf<MagicMatch> magic{};  // the package's magic for the type
 };
+
+// The most names one probe tests.
+enum { MOST_PROBE_NAMES = 8 };
 
 // A later rule of the loader: the format's files are found by a name that
 // the probe's bit marks in the format's names, a size test, a signature
@@ -163,6 +163,14 @@ struct FormatList {
     Iterator end() const { return {rows + FORMAT_COUNT}; }
 };
 extern const FormatList kFormats;
+// The FormatId of row, as row - kFormats: FORMAT_COUNT for a row outside
+// the list.
+inline ptrdiff_t operator-(const FormatRow* row, const FormatList& list)
+{
+    ptrdiff_t id = 0;
+    while (id < FORMAT_COUNT && list.rows[id] != row) id++;
+    return id;
+}
 
 // The row whose ticker answers timer id, or null.
 const FormatRow* FormatForTimer(unsigned id);

@@ -98,36 +98,31 @@ struct RuleQuery {
     uint64_t size;
 };
 
-static int NameOccurs(const RuleQuery& q, const char* name)
+// The name test of a rule with names (up to count, ended early by a null):
+// one of them occurs anywhere in the path, or is the name taken as part of
+// it. A rule with no names passes every file.
+template <int count>
+static inline int NamesOccur(const char* const (&names)[count], const char* lowerPath, const char* alsoNamed)
 {
-    return strstr(q.lowerPath, name) || (q.alsoNamed && strcmp(q.alsoNamed, name) == 0);
-}
-
-// A first rule's name test: no names pass every file.
-static int RuleNamesFile(const LoadRule& rule, const RuleQuery& q)
-{
-    if (!rule.names[0]) return 1;
-    for (const char* name : rule.names)
-        if (name && NameOccurs(q, name)) return 1;
-    return 0;
-}
-
-// The name test of probe (bit) of format: one of the names its bit marks.
-static int ProbeNamesFile(const FormatRow& format, unsigned bit, const RuleQuery& q)
-{
-    for (const FormatName& name : format.names)
-        if ((name.probes & bit) && NameOccurs(q, name.extension)) return 1;
+    if (!names[0]) return 1;
+    for (int i = 0; i < count && names[i]; i++)
+        if (strstr(lowerPath, names[i])) return 1;
+    if (alsoNamed)
+        for (int i = 0; i < count && names[i]; i++)
+            if (strcmp(alsoNamed, names[i]) == 0) return 1;
     return 0;
 }
 
 // The signature test: no signature passes every file, as does every file
 // asked about without its bytes.
-static int SignatureMatches(const Signature (&signatures)[2], const RuleQuery& q)
+static inline int SignatureMatches(const Signature (&signatures)[2], const uint8_t* bytes, uint64_t size)
 {
-    if (signatures[0].length == 0 || !q.bytes) return 1;
+    if (signatures[0].length == 0 || !bytes) return 1;
     for (const Signature& sig : signatures) {
-        if (sig.length == 0 || q.size < sig.length) continue;
-        if (memcmp(q.bytes, sig.bytes, sig.length) == 0) return 1;
+        if (sig.length == 0 || size < sig.length) continue;
+        int k = 0;
+        while (k < sig.length && bytes[k] == sig.bytes[k]) k++;
+        if (k == sig.length) return 1;
     }
     return 0;
 }
@@ -135,11 +130,11 @@ static int SignatureMatches(const Signature (&signatures)[2], const RuleQuery& q
 // 1 when format is built in and, asked about bytes, its own check takes
 // them; asked about a size, when its largest file allows it (0: its rules'
 // size tests bound it).
-static int FormatTakes(const FormatRow& format, const RuleQuery& q)
+static inline int FormatTakes(const FormatRow& format, const uint8_t* bytes, uint64_t size)
 {
     if (!format.decode) return 0;
-    if (!q.bytes) return q.size <= 0xFFFFFFFFull && (format.largestFile == 0 || q.size <= format.largestFile);
-    return !format.accepts || format.accepts(q.bytes, (uint32_t)q.size);
+    if (!bytes) return size <= 0xFFFFFFFFull && (format.largestFile == 0 || size <= format.largestFile);
+    return !format.accepts || format.accepts(bytes, (uint32_t)size);
 }
 
 static int RuleIndex(int number)
@@ -155,21 +150,26 @@ static const LoadChoice kNoChoice = {0, 0, nullptr, 0, nullptr, 0};
 // file, shown or refused, unless asked about a size its format cannot take.
 static LoadChoice WalkFirstRules(const RuleQuery& q)
 {
+    // Copies the calls below cannot change.
+    const char* lowerPath = q.lowerPath;
+    const char* alsoNamed = q.alsoNamed;
+    const uint8_t* bytes = q.bytes;
+    uint64_t size = q.size;
     LoadChoice refused = kNoChoice;
     int i = 0;
     while (i < LOAD_RULE_COUNT) {
         const LoadRule& rule = kLoadRules[i];
-        if (!SizeFits(rule.size, q.size)) {
+        if (!SizeFits(rule.size, size)) {
             i++;
             continue;
         }
-        refused.rule = rule.number;
         RuleStep step = rule.onMatch;
         int target = rule.matchTarget;
-        if (!RuleNamesFile(rule, q)) {
+        if (!NamesOccur(rule.names, lowerPath, alsoNamed)) {
             step = rule.onNameMiss;
             target = rule.nameMissTarget;
-        } else if (!SignatureMatches(rule.signatures, q)) {
+        } else if (!SignatureMatches(rule.signatures, bytes, size)) {
+            refused.rule = rule.number;
             refused.statusText = rule.statusText;
             refused.signatureFailed = 1;
             return refused;
@@ -177,11 +177,12 @@ static LoadChoice WalkFirstRules(const RuleQuery& q)
         switch (step) {
         case STEP_NEXT: i++; break;
         case STEP_GOTO: i = RuleIndex(target); break;
-        case STEP_FAIL: return refused;
+        case STEP_FAIL: refused.rule = rule.number; return refused;
         case STEP_DECODE: {
-            if (rule.format < FORMAT_COUNT && FormatTakes(kFormats[rule.format], q))
+            if (rule.format < FORMAT_COUNT && FormatTakes(kFormats[rule.format], bytes, size))
                 return LoadChoice{rule.number, 1, &kFormats[rule.format], rule.formatArg, nullptr, 0};
-            refused.picksDecoder = q.bytes != nullptr;
+            refused.rule = rule.number;
+            refused.picksDecoder = bytes != nullptr;
             return refused;
         }
         }
@@ -189,40 +190,87 @@ static LoadChoice WalkFirstRules(const RuleQuery& q)
     return refused;
 }
 
-// The walk of the later rules: each format's probes, in the order of the
-// list of formats. They are asked only about a file for which the first
-// rules chose no format, so every file those rules decide is decided as it
-// always was. The first probe whose tests all pass decodes; a probe that
-// refuses the file with a reason is remembered, the first such reason
-// being the one given when no probe takes the file.
+// A later rule: one probe of a format, with the names its bit marks among
+// the format's names.
+struct LaterRule {
+    const FormatRow* format;
+    const FormatProbe* probe;
+    const char* names[MOST_PROBE_NAMES];  // ended early by a null
+};
+enum { MOST_LATER_RULES = 64 };
+struct LaterRules {
+    LaterRule rules[MOST_LATER_RULES];
+    int count = 0;
+};
+
+// The later rules gathered from the descriptors' probes, in the order of
+// their numbers. ORDER: the numbers are the order in which the formats came
+// to the program, and a file whose name holds the extensions of two formats
+// goes to the rule tried first. A new format's probe takes the next free
+// number, so it is tried last and no file that is read today changes
+// format.
+static LaterRules GatherLaterRules()
+{
+    LaterRules later;
+    for (const FormatRow& format : kFormats)
+        for (int p = 0; p < format.probes.count && later.count < MOST_LATER_RULES; p++) {
+            LaterRule rule;
+            rule.format = &format;
+            rule.probe = &format.probes.items[p];
+            int named = 0;
+            for (const FormatName& name : format.names)
+                if ((name.probes & (1u << p)) && named < MOST_PROBE_NAMES) rule.names[named++] = name.extension;
+            while (named < MOST_PROBE_NAMES) rule.names[named++] = nullptr;
+            // In place among those gathered, by number.
+            int at = later.count++;
+            while (at > 0 && later.rules[at - 1].probe->rule > rule.probe->rule) {
+                later.rules[at] = later.rules[at - 1];
+                at--;
+            }
+            later.rules[at] = rule;
+        }
+    return later;
+}
+
+// The walk of the later rules. They are asked only about a file for which
+// the first rules chose no format, so every file those rules decide is
+// decided as it always was. The first probe whose tests all pass decodes;
+// a probe that refuses the file with a reason is remembered, the first
+// such reason being the one given when no probe takes the file.
 static LoadChoice WalkLaterRules(const RuleQuery& q)
 {
+    static const LaterRules later = GatherLaterRules();
+    const char* lowerPath = q.lowerPath;
+    const char* alsoNamed = q.alsoNamed;
+    const uint8_t* bytes = q.bytes;
+    uint64_t size = q.size;
     LoadChoice refused = kNoChoice;
-    for (const FormatRow& format : kFormats) {
-        for (int p = 0; p < format.probes.count; p++) {
-            const FormatProbe& probe = format.probes.items[p];
-            if (!SizeFits(probe.size, q.size) || !ProbeNamesFile(format, 1u << p, q)) continue;
-            if (!q.bytes) {
-                // Asked about a size: only a format that bounds its own
-                // files takes one past the first rules' sizes.
-                if (format.decode && format.largestFile && q.size <= format.largestFile)
-                    return LoadChoice{probe.rule, 1, &format, probe.arg, nullptr, 0};
-                continue;
-            }
-            uint32_t size = (uint32_t)q.size;
-            if (!SignatureMatches(probe.signatures, q) || (probe.fits && !probe.fits(q.bytes, size))) {
-                if (probe.statusText && !refused.statusText)
-                    refused = {probe.rule, 0, nullptr, 0, probe.statusText, 1};
-                continue;
-            }
-            if (!FormatTakes(format, q)) continue;
-            const char* reason = format.refusal ? format.refusal(q.bytes, size) : nullptr;
-            if (reason) {
-                if (!refused.statusText) refused = {probe.rule, 1, nullptr, 0, reason, 0};
-                continue;
-            }
-            return LoadChoice{probe.rule, 1, &format, probe.arg, nullptr, 0};
+    for (int i = 0; i < later.count; i++) {
+        const LaterRule& rule = later.rules[i];
+        const FormatProbe& probe = *rule.probe;
+        const FormatRow& format = *rule.format;
+        // A probe always names its files: one without names would take
+        // every file.
+        if (!rule.names[0] || !SizeFits(probe.size, size) || !NamesOccur(rule.names, lowerPath, alsoNamed)) continue;
+        if (!bytes) {
+            // Asked about a size: only a format that bounds its own files
+            // takes one past the first rules' sizes.
+            if (format.decode && format.largestFile && size <= format.largestFile)
+                return LoadChoice{probe.rule, 1, &format, probe.arg, nullptr, 0};
+            continue;
         }
+        uint32_t length = (uint32_t)size;
+        if (!SignatureMatches(probe.signatures, bytes, size) || (probe.fits && !probe.fits(bytes, length))) {
+            if (probe.statusText && !refused.statusText) refused = {probe.rule, 0, nullptr, 0, probe.statusText, 1};
+            continue;
+        }
+        if (!FormatTakes(format, bytes, size)) continue;
+        const char* reason = format.refusal ? format.refusal(bytes, length) : nullptr;
+        if (reason) {
+            if (!refused.statusText) refused = {probe.rule, 1, nullptr, 0, reason, 0};
+            continue;
+        }
+        return LoadChoice{probe.rule, 1, &format, probe.arg, nullptr, 0};
     }
     return refused;
 }
@@ -264,10 +312,11 @@ static void Lowercase(char* text)
         if (*text >= 'A' && *text <= 'Z') *text = (char)(*text - 'A' + 'a');
 }
 
-// Packers round what they store up (Atomik keeps Degas Elite pictures as
-// 32070 bytes where the layout has 32066), so unpacked bytes that the rules
-// refuse are offered again without up to this many trailing bytes, as a
-// file of the nearest smaller size that a rule names exactly.
+// Packed files often hold a few bytes more than their picture (a Degas
+// Elite picture kept as 32070 bytes where the layout has 32066), so
+// unpacked bytes that the rules refuse are offered again without up to
+// this many trailing bytes, as a file of the nearest smaller size that a
+// rule names exactly.
 enum { PACKED_TRAILING_SLACK = 16 };
 
 // 1 when bytes[0..size) have a Degas picture's size and header: a
@@ -336,15 +385,11 @@ int LoadImageDataReporting(const char* lowerPath, uint8_t* data, uint32_t size, 
     const PackerRow* packer = nullptr;
     UnpackResult unpacked = UnpackInPlace(&data, &size, &packer);
     if (unpacked == UNPACK_DAMAGED || unpacked == UNPACK_TOO_LARGE || unpacked == UNPACK_UNSUPPORTED) {
-        // A file that only looks packed and that the rules take as it
-        // stands is decided as it always was.
-        if (ChooseLoadRule(lowerPath, data, size).format) {
-            unpacked = UNPACK_NOT_PACKED;
-        } else {
-            SetStatusText(UnpackFailureText(unpacked, packer));
-            free(data);
-            return 0;
-        }
+        // A file that starts with a packer's signature is the packer's
+        // before any rule sees it: never shown as another format.
+        SetStatusText(UnpackFailureText(unpacked, packer));
+        free(data);
+        return 0;
     }
     uint32_t usedSize = size;
     LoadChoice choice = unpacked == UNPACK_DONE ? ChooseUnpackedLoadRule(lowerPath, data, size, &usedSize)
@@ -355,7 +400,7 @@ int LoadImageDataReporting(const char* lowerPath, uint8_t* data, uint32_t size, 
         // than by a later format's reason for refusing it under its name.
         int laterReason = choice.rule >= FIRST_LATER_RULE && unpacked == UNPACK_DONE;
         if (choice.statusText && !laterReason) SetStatusText(choice.statusText);
-        else if (unpacked == UNPACK_DONE) SetStatusText(UnpackedRefusalText(packer));
+        else if (unpacked == UNPACK_DONE) SetStatusText(UnpackedRefusalText(packer, data, size));
         free(data);
         return 0;
     }

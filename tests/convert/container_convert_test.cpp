@@ -228,6 +228,8 @@ TEST_F(ContainerConvert, DamagedImagesConvertWhatTheyStillHold)
     BuiltDisk cut = BuildFat12Disk(files);
     size_t cutAt = cut.dataStart + (size_t)(cut.chains["ART/WALL.MUR"][5] - 2) * cut.clusterBytes;
     Bytes msa = MakeMsa(BuildFat12Disk(files).image, 9, 2, {});
+    Bytes stx = MakePasti(BuildFat12Disk(files).image, 9, 2);
+    stx.resize(PastiRecordAt(stx, 21) + 100);  // the record of track 10 side 1 cut
     Bytes lzh = MakeLzh(files);
     lzh.resize(lzh.size() - 4000);  // into WALL.MUR
     struct Case {
@@ -242,6 +244,8 @@ TEST_F(ContainerConvert, DamagedImagesConvertWhatTheyStillHold)
          "cut.st: failed: damaged, its other files are converted: the image is cut: it holds", 3},
         {"cut.msa", Bytes(msa.begin(), msa.begin() + 100000), "WALL.MUR: failed: its cluster",
          "cut.msa: failed: damaged, its other files are converted: the file is cut in track 10 side 1", 2},
+        {"cut.stx", stx, "WALL.MUR: failed: its cluster",
+         "cut.stx: failed: damaged, its other files are converted: track record 21 (track 10 side 1", 2},
         {"nofat.st", Bytes(737280, 0), nullptr, "nofat.st: failed: its boot sector gives no FAT geometry", 0},
         {"cut.lzh", lzh, "WALL.MUR: failed: cannot unpack it", "cut.lzh: failed: damaged, its other files are converted", 3},
     };
@@ -265,7 +269,8 @@ TEST_F(ContainerConvert, ListSaysWhatIsInsideAndWhatTheLoaderWouldDo)
     RunResult r = RunConvert({"--list", in});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(in + ": floppy image, FAT12: 1440 sectors of 512 bytes"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("     32034  ART/PIC.PI1  Degas (loader rule 5)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("     32034  ART/PIC.PI1  Degas\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("rule"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  IN.ZIP  opened, its files follow\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("        10  IN.ZIP/x/y.neo  refused"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("         5  README.TXT  refused"), std::string::npos) << r.out;
@@ -274,7 +279,9 @@ TEST_F(ContainerConvert, ListSaysWhatIsInsideAndWhatTheLoaderWouldDo)
     std::string bad = WriteTempFile("bad.msa", Bytes(100, 1));
     r = RunConvert({"--list", bad});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("bad.msa: cannot be opened: not an MSA image"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("pixmoor-convert: " + bad + ": cannot be opened: not an MSA image"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 // A disk written on a PC carries long names (VFAT) and names in lower case:

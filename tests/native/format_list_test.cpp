@@ -8,8 +8,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "formats/format_table.h"
+#include "formats/formats.h"
 #include "formats/loader.h"
 #include "res/resource.h"
 
@@ -33,6 +35,9 @@ TEST(FormatList, EveryDescriptorIsWholeAndItsProbesNameItsFiles)
         for (int p = 0; p < format.probes.count; p++) {
             const FormatProbe& probe = format.probes.items[p];
             EXPECT_TRUE(marked & (1u << p)) << format.name << " probe " << probe.rule << " tests no name";
+            int named = 0;
+            for (const FormatName& name : format.names) named += (name.probes >> p) & 1;
+            EXPECT_LE(named, (int)MOST_PROBE_NAMES) << format.name << " probe " << probe.rule;
             EXPECT_GE(probe.rule, 19) << format.name << ": the first 18 rule numbers are the first rules'";
             EXPECT_TRUE(rules.insert(probe.rule).second) << "rule " << probe.rule << " twice";
         }
@@ -73,6 +78,7 @@ TEST(FormatList, IdsNameTheirDescriptors)
     EXPECT_EQ(&kFormats[FORMAT_DEGAS], &kDegasFormat);
     EXPECT_EQ(&kFormats[FORMAT_CYBER_SEQUENCE], &kCyberSequenceFormat);
     EXPECT_EQ(&kFormats[FORMAT_SPECTRUM_EXTENDED], &kSpectrumExtendedFormat);
+    EXPECT_EQ(&kImagicFormat - kFormats, FORMAT_IMAGIC);
     int id = 0;
     for (const FormatRow& format : kFormats) EXPECT_EQ(&format, &kFormats[id++]);
     EXPECT_EQ(id, (int)FORMAT_COUNT);
@@ -111,4 +117,39 @@ TEST(FormatList, TheDialogEntriesAndTheNameListComeFromTheDescriptors)
     size_t commas = 0;
     for (char c : std::string(names)) commas += c == ',';
     EXPECT_EQ(commas + 1, seen.size()) << "each extension once: " << names;
+}
+
+// A name that holds the extensions of two later formats goes to the rule of
+// the lower number, whichever extension comes first in the name and
+// wherever the formats stand in the list.
+TEST(FormatList, TheLaterRulesAreTriedInTheOrderOfTheirNumbers)
+{
+    struct Case {
+        const char* path;
+        int wantRule;
+    } cases[] = {
+        {"x.spx.pcs", 40},  // PhotoChrome before Spectrum 512 extended
+        {"x.pcs.spx", 40},
+        {"x.ce1.mpp", 41},  // MultiPalette before ComputerEyes
+        {"x.ic1.pac", 27},  // STAD's reason before Imagic's
+    };
+    std::vector<uint8_t> junk(100, 0x5A);
+    for (const Case& c : cases) {
+        LoadChoice choice = ChooseLoadRule(c.path, junk.data(), (uint32_t)junk.size());
+        EXPECT_EQ(choice.format, nullptr) << c.path;
+        EXPECT_EQ(choice.rule, c.wantRule) << c.path;
+        EXPECT_TRUE(choice.statusText) << c.path;
+    }
+    // A NeoChrome canvas whose first byte also makes a whole Tiny header:
+    // both probes take it, and the Tiny rule has the lower number though
+    // NeoChrome stands first in the list.
+    std::vector<uint8_t> canvas(NEO_CANVAS_BYTES, 0);
+    canvas[0] = 0xBA;
+    canvas[1] = 0xBE;
+    for (const char* path : {"x.neo.tn4", "x.tn4.neo"}) {
+        LoadChoice choice = ChooseLoadRule(path, canvas.data(), (uint32_t)canvas.size());
+        EXPECT_EQ(choice.rule, 20) << path;
+        EXPECT_EQ(choice.format, &kTinyFormat) << path;
+    }
+    EXPECT_EQ(ChooseLoadRule("x.neo", canvas.data(), (uint32_t)canvas.size()).format, &kNeoChromeFormat);
 }
