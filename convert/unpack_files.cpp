@@ -64,9 +64,12 @@ static int ReadHead(const std::string& path, const PackerRow** packer, std::stri
     return 1;
 }
 
+typedef std::set<std::pair<dev_t, ino_t>> FileIdentities;
+
 // Unpacks one file. Returns 1 written, 0 not packed, -1 failed (*why says).
-static int UnpackOne(const std::string& input, const std::string& outDir, int replace, std::string* why,
-                     uint32_t* sizes)
+// An output that is one of inputs (the files of the run) is never written.
+static int UnpackOne(const std::string& input, const std::string& outDir, int replace, const FileIdentities& inputs,
+                     std::string* why, uint32_t* sizes)
 {
     struct stat st;
     if (stat(input.c_str(), &st) != 0) return *why = std::string("cannot read it: ") + strerror(errno), -1;
@@ -100,8 +103,11 @@ static int UnpackOne(const std::string& input, const std::string& outDir, int re
         *why = UnpackFailureText(result, packer);
     } else {
         std::string output = outDir + "/" + BaseName(input);
+        struct stat there;
         if (SameFile(input, output)) {
             *why = "its output " + output + " is the file itself";
+        } else if (stat(output.c_str(), &there) == 0 && inputs.count({there.st_dev, there.st_ino})) {
+            *why = "its output " + output + " is an input of this run";
         } else {
             std::vector<uint8_t> bytes(data, data + size);
             if (WriteOutputFile(output, bytes, replace, why)) {
@@ -127,8 +133,13 @@ int UnpackFiles(const ConvertOptions& options)
     // One file named twice (by any spelling) is one job; two files of one
     // name would share an output, and the second never replaces what the
     // first wrote in this run, --force or not.
-    std::set<std::pair<dev_t, ino_t>> seen;
+    FileIdentities seen, inputs;
     std::map<std::string, std::string> writtenFor;
+    // No output replaces a file of the run, read before or after it.
+    for (const std::string& input : options.inputs) {
+        struct stat st;
+        if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) inputs.insert({st.st_dev, st.st_ino});
+    }
     for (const std::string& input : options.inputs) {
         struct stat st;
         if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !seen.insert({st.st_dev, st.st_ino}).second)
@@ -144,7 +155,7 @@ int UnpackFiles(const ConvertOptions& options)
         }
         std::string why;
         uint32_t sizes[2] = {0, 0};
-        switch (UnpackOne(input, options.outDir, options.force, &why, sizes)) {
+        switch (UnpackOne(input, options.outDir, options.force, inputs, &why, sizes)) {
         case 1:
             written++;
             writtenFor[output] = input;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "convert/output_file.h"
 #include "tests/convert/convert_support.h"
@@ -318,4 +319,95 @@ TEST_F(ContainerConvert, WorkersReadOneArchiveTogether)
     EXPECT_NE(one.err.find("25 converted, 0 refused, 0 failed"), std::string::npos) << one.err;
     EXPECT_EQ(four.err, one.err);
     ExpectSameOutputs(TempDir() + "/one", TempDir() + "/four");
+}
+
+namespace {
+
+// Every file below folder with its bytes.
+std::map<std::string, Bytes> Snapshot(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const std::string& f : ListTree(folder)) files[f] = ReadFileBytes(folder + "/" + f);
+    return files;
+}
+
+// A floppy image holding a file whose 8.3 name is base "..", extension ZIP.
+Bytes DiskWithDotsZip(const Bytes& zip)
+{
+    BuiltDisk disk = BuildFat12Disk({{"XX.ZIP", zip}});
+    static const char entry[] = "XX      ZIP";
+    auto at = std::search(disk.image.begin(), disk.image.end(), entry, entry + 11);
+    EXPECT_NE(at, disk.image.end());
+    if (at != disk.image.end()) at[0] = at[1] = '.';
+    return disk.image;
+}
+
+}  // namespace
+
+// Containers whose names are only dots before the extension ("...zip" would
+// give the folder "..", "..zip" the folder "."), met as files, inside
+// archives and inside a disk image: every output stays in the output folder
+// under a safe spelling, and nothing outside it changes, --force or not.
+TEST_F(ContainerConvert, NamesOfDotsNeverLeaveTheOutputFolder)
+{
+    Bytes a = MakeDegasFile(0, kTestPalette, Stripes), b = MakeDegasFile(0, kTestPalette, Dots);
+    Bytes inner = MakeZip({{"holiday.PI1", b}});
+    Put("run/in/...zip", MakeZip({{"PIC.PI1", a}}));
+    Put("run/in/..zip", MakeZip({{"X.PI1", a}}));
+    Put("run/in/pics.zip", MakeZip({{"...zip/holiday.PI1", b}, {"../evil.PI1", a}}));
+    Put("run/in/nested.zip", MakeZip({{"...zip", inner}}));
+    Put("run/in/disk.st", DiskWithDotsZip(inner));
+    Put("run/in/holiday.png", Bytes(10, 'u'));  // the user's own file beside the archives
+    Put("run/holiday.png", Bytes(10, 'v'));
+    Put("run/PIC.png", Bytes(10, 'w'));
+    Put("run/out/keep.txt", Bytes(3, 'k'));
+    std::map<std::string, Bytes> before = Snapshot(TempDir() + "/run");
+    for (const char* force : {"--no-progress", "--force"}) {
+        SCOPED_TRACE(force);
+        std::string out = TempDir() + "/run/out";
+        RunResult r = RunConvert({force, "-o", out, TempDir() + "/run/in"});
+        EXPECT_NE(r.err.find("5 converted"), std::string::npos) << r.err;
+        std::map<std::string, Bytes> after = Snapshot(TempDir() + "/run");
+        for (auto& f : before) EXPECT_EQ(after[f.first], f.second) << f.first;
+        std::vector<std::string> made;
+        for (auto& f : after)
+            if (!before.count(f.first)) made.push_back(f.first);
+        EXPECT_EQ(made, (std::vector<std::string>{"out/___zip/PIC.png", "out/__zip/X.png", "out/disk/___ZIP/holiday.png",
+                                                  "out/nested/___zip/holiday.png", "out/pics/___zip/holiday.png"}));
+    }
+    // Without -o the outputs go beside the containers, in folders of their own.
+    RunResult r = RunConvert({"--force", TempDir() + "/run/in/...zip", TempDir() + "/run/in/..zip"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FileExists(TempDir() + "/run/in/___zip/PIC.png"), 1);
+    EXPECT_EQ(FileExists(TempDir() + "/run/in/__zip/X.png"), 1);
+    for (auto& f : before) EXPECT_EQ(ReadFileBytes(TempDir() + "/run/" + f.first), f.second) << f.first;
+}
+
+// Outputs are told apart by where they will be, not by their spelling: two
+// containers whose folders are one folder spelled two ways keep their
+// extensions, and a second output to one place fails whatever --force says.
+TEST_F(ContainerConvert, OutputsOfOnePlaceAreFoundHoweverSpelled)
+{
+    Bytes a = MakeDegasFile(0, kTestPalette, Stripes), b = MakeDegasFile(0, kTestPalette, Dots);
+    Put("w/pics.zip", MakeZip({{"PIC.PI1", a}}));
+    Put("w/pics.ZIP", MakeZip({{"PIC.PI1", b}}));
+    Put("w/x/keep", Bytes(1, 0));
+    RunResult r = RunConvert({"--force", "pics.zip", "x/../pics.ZIP"}, TempDir() + "/w");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFileBytes(TempDir() + "/w/pics_zip/PIC.png"), ReadFileBytes(TempDir() + "/w/pics_ZIP/PIC.png"));
+    EXPECT_FALSE(ReadFileBytes(TempDir() + "/w/pics_zip/PIC.png").empty());
+
+    // t/P.PI1 and the P.PI1 of t.zip both aim at t/P.png, with and without
+    // the input's extension: the second fails and the first picture stays.
+    Put("t/t/P.PI1", a);
+    Put("t/t.zip", MakeZip({{"P.PI1", b}}));
+    for (const char* force : {"--no-progress", "--force"}) {
+        SCOPED_TRACE(force);
+        r = RunConvert({force, "-r", "-o", TempDir() + "/t_out", TempDir() + "/t"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("1 converted, 0 refused, 1 failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is written for " + TempDir() + "/t/t"), std::string::npos) << r.err;
+        ASSERT_EQ(ListTree(TempDir() + "/t_out").size(), 1u);
+        ASSERT_EQ(system(("rm -rf '" + TempDir() + "/t_out'").c_str()), 0);
+    }
 }
