@@ -3,6 +3,8 @@
 # the test that runs it under a real Tumbler in a private D-Bus session.
 add_executable(pixmoor-thumbnail thumbnail/thumbnailer_main.cpp thumbnail/thumbnail.cpp
                convert/picture.cpp convert/png_writer.cpp)
+# The output appears whole, as the converter writes its files.
+target_sources(pixmoor-thumbnail PRIVATE convert/output_file.cpp)
 target_compile_options(pixmoor-thumbnail PRIVATE -O2)
 target_link_libraries(pixmoor-thumbnail pixmoor_core_plain PNG::PNG pixmoor_libdeflate)
 install(TARGETS pixmoor-thumbnail RUNTIME DESTINATION bin)
