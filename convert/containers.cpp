@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <new>
+#include <unordered_map>
 
 #include "containers/fat12.h"
 #include "containers/msa.h"
@@ -39,6 +41,9 @@ struct Container {
     FatVolume volume;
     std::vector<uint8_t> bytes;  // an archive inside another container, whole
     std::vector<Member> members;
+    // members by name, and by name in lower case: the first of each, made
+    // on the first look-up.
+    std::unordered_map<std::string, size_t> byName, byLowerName;
     std::vector<std::string> problems;
     int inMemory;  // 1: read from bytes, else from the file at path
     struct stat file;  // the file's identity when it was opened (on disk only)
@@ -281,7 +286,7 @@ int OpenDisk(Container* c, const uint8_t* data, size_t size, std::string* failur
     c->description = DiskDescription(*c, c->kind == KIND_MSA ? &msa : nullptr);
     for (size_t i = 0; i < c->volume.files.size(); i++) {
         const FatFile& f = c->volume.files[i];
-        Member m = {f.path, f.size, i, std::string()};
+        Member m = {f.path, f.size, i, f.problem};
         c->members.push_back(m);
     }
     return 1;
@@ -355,14 +360,26 @@ Container* ReachContainer(const std::string& path, int depth, Container* outer, 
     return kept.get();
 }
 
-const Member* FindMember(const Container& c, const std::string& name, int anyCase)
+std::string LowerCase(std::string text)
 {
-    for (const Member& m : c.members)
-        if (m.name == name) return &m;
-    if (anyCase)
-        for (const Member& m : c.members)
-            if (strcasecmp(m.name.c_str(), name.c_str()) == 0) return &m;
-    return nullptr;
+    for (char& ch : text) ch = (char)tolower((unsigned char)ch);
+    return text;
+}
+
+// The first member of this name (in any letter case with anyCase), found
+// through the container's index so that a walk over all members is linear.
+const Member* FindMember(Container& c, const std::string& name, int anyCase)
+{
+    if (c.byName.empty() && !c.members.empty())
+        for (size_t i = 0; i < c.members.size(); i++) {
+            c.byName.emplace(c.members[i].name, i);
+            c.byLowerName.emplace(LowerCase(c.members[i].name), i);
+        }
+    auto exact = c.byName.find(name);
+    if (exact != c.byName.end()) return &c.members[exact->second];
+    if (!anyCase) return nullptr;
+    auto any = c.byLowerName.find(LowerCase(name));
+    return any != c.byLowerName.end() ? &c.members[any->second] : nullptr;
 }
 
 // Where the outermost container in path ends (the length of its path), 0
@@ -436,19 +453,33 @@ int ListContainer(const std::string& path, ContainerListing* listing)
     listing->items.clear();
     listing->problems.clear();
     std::string failure;
-    Container* c = ReachContainer(path, 0, nullptr, nullptr, &failure);
-    if (!c) {
-        listing->problems.push_back(failure);
+    // Memory that runs out fails this container alone, never the run.
+    try {
+        Container* c = ReachContainer(path, 0, nullptr, nullptr, &failure);
+        if (!c) {
+            listing->problems.push_back(failure);
+            return 0;
+        }
+        listing->description = c->description;
+        AddMembers(*c, "", 0, listing);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        CloseContainers();
+        listing->items = std::vector<ContainerItem>();
+        listing->problems.assign(1, "out of memory while its files were listed");
         return 0;
     }
-    listing->description = c->description;
-    AddMembers(*c, "", 0, listing);
-    return 1;
 }
 
 int ReadContainerPath(const std::string& path, std::vector<uint8_t>* bytes, std::string* failure)
 {
-    return ReadInContainers(path, 0, bytes, failure);
+    try {
+        return ReadInContainers(path, 0, bytes, failure);
+    } catch (const std::bad_alloc&) {
+        CloseContainers();
+        *failure = "out of memory while it was read";
+        return 0;
+    }
 }
 
 int ContainerFileSource(const char* path, int anyCase, uint8_t** data, uint32_t* size)

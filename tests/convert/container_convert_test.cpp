@@ -411,3 +411,38 @@ TEST_F(ContainerConvert, OutputsOfOnePlaceAreFoundHoweverSpelled)
         ASSERT_EQ(system(("rm -rf '" + TempDir() + "/t_out'").c_str()), 0);
     }
 }
+
+// Folders of a disk that share clusters (one folder starting inside
+// another, a folder's chain running into a file's) would give the same
+// entries again and again: each is named cross-linked and left out, the
+// rest converted. A disk gives at most 16384 entries.
+TEST_F(ContainerConvert, CrossLinkedFoldersAreNamedAndBounded)
+{
+    Bytes picture = MakeDegasFile(0, kTestPalette, Stripes);
+    BuiltDisk disk = BuildFat12Disk({{"A/P1.PI1", picture}, {"A/Z.TXT", Bytes(1024, 0)}, {"B/P2.PI1", picture}});
+    SetFatEntry(&disk, disk.chains["A"].back(), disk.chains["A/Z.TXT"][0]);
+    static const char entryB[] = "B          \x10";
+    auto at = std::search(disk.image.begin(), disk.image.end(), entryB, entryB + 12);
+    ASSERT_NE(at, disk.image.end());
+    at[26] = (uint8_t)disk.chains["A"][0];
+    at[27] = (uint8_t)(disk.chains["A"][0] >> 8);
+    std::string in = WriteTempFile("cross.st", disk.image);
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("1 converted, 0 refused, 2 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("A/Z.TXT: failed: its cluster " + std::to_string(disk.chains["A/Z.TXT"][0]) +
+                         " is one of folder A: the file and the folder are cross-linked"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("folder B starts in a cluster of folder A"), std::string::npos) << r.err;
+    EXPECT_EQ(ListTree(TempDir() + "/out"), std::vector<std::string>{"cross/A/P1.png"});
+
+    // A folder of more entries than the bound: the first are listed.
+    std::vector<DiskFile> many;
+    for (int i = 0; i < 16500; i++) many.push_back({"M/F" + std::to_string(i) + ".TXT", Bytes()});
+    std::string full = WriteTempFile("many.st", BuildFat12Disk(many).image);
+    r = RunConvert({"--list", full});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("16383 files"), std::string::npos) << r.out.substr(0, 300);
+    EXPECT_NE(r.out.find("the disk gives more than 16384 files and folders, more than any floppy holds"), std::string::npos);
+}
