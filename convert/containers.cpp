@@ -29,7 +29,8 @@ enum ContainerKind { KIND_NONE, KIND_ST, KIND_MSA, KIND_ARCHIVE };
 // A file of a container as this code reaches it again.
 struct Member {
     std::string name;     // its path inside this container
-    uint64_t size;
+    uint64_t size;        // as its header states it
+    int sizeStated;       // 1: the header states the size (a ZIP streamed without one does not)
     size_t source;        // disk: index in volume.files; archive: the header's number
     std::string failure;  // set: refused or unreadable
 };
@@ -53,7 +54,14 @@ struct Container {
     // read a file more than once, and an archive cannot go back cheaply.
     const Member* lastMember;
     std::vector<uint8_t> lastBytes;
-    Container() : kind(KIND_NONE), inMemory(0), file(), reader(nullptr), nextHeader(0), lastMember(nullptr) {}
+    // Bytes inflated in this process, each member counted once, against
+    // CONTAINER_TOTAL_CAP: what the headers state may be untrue.
+    uint64_t inflated;
+    std::vector<char> counted;
+    Container()
+        : kind(KIND_NONE), inMemory(0), file(), reader(nullptr), nextHeader(0), lastMember(nullptr), inflated(0)
+    {
+    }
     ~Container()
     {
         if (reader) archive_read_free(reader);
@@ -124,7 +132,10 @@ int CleanEntryName(const std::string& raw, std::string* clean, std::string* why)
 std::string ArchiveError(archive* a, const char* fallback)
 {
     const char* text = archive_error_string(a);
-    return text && *text ? text : fallback;
+    std::string message = text && *text ? text : fallback;
+    // Some of libarchive's texts end in a line break of their own.
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message.empty() ? fallback : message;
 }
 
 // Opens c's archive from its start: the file at c->path, or c->bytes.
@@ -169,7 +180,8 @@ int ListArchive(Container* c, std::string* failure)
         const char* rawName = archive_entry_pathname(entry);
         Member m;
         m.source = header;
-        m.size = archive_entry_size_is_set(entry) ? (uint64_t)archive_entry_size(entry) : 0;
+        m.sizeStated = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+        m.size = m.sizeStated ? (uint64_t)archive_entry_size(entry) : 0;
         m.name = rawName ? rawName : "";
         mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFDIR || (!m.name.empty() && m.name.back() == '/')) continue;
@@ -205,6 +217,7 @@ int ListArchive(Container* c, std::string* failure)
             break;
         }
     }
+    c->counted.assign(c->nextHeader, 0);
     int format = archive_format(c->reader) & ARCHIVE_FORMAT_BASE_MASK;
     c->description = format == ARCHIVE_FORMAT_ZIP ? "ZIP archive" : format == ARCHIVE_FORMAT_LHA ? "LZH archive" : "archive";
     // The reader stands at the end; the first read opens it anew.
@@ -241,13 +254,25 @@ int ReadArchiveMember(Container* c, const Member& m, std::vector<uint8_t>* out, 
             out->clear();
             return 0;
         }
-        if (out->size() + (size_t)n > CONTAINER_FILE_CAP) {
-            *failure = "it unpacks to more than the " + MiB(CONTAINER_FILE_CAP) + " one file may";
+        uint64_t got = out->size() + (uint64_t)n;
+        std::string why;
+        if (m.sizeStated && got > m.size) {
+            why = "it unpacks to more than the " + std::to_string(m.size) + " bytes its header states";
+        } else if (got > CONTAINER_FILE_CAP) {
+            why = "it unpacks to more than the " + MiB(CONTAINER_FILE_CAP) + " one file may";
+        } else if (!c->counted[m.source] && c->inflated + got > CONTAINER_TOTAL_CAP) {
+            why = "the archive's files before it unpacked to " + std::to_string(c->inflated) +
+                       " bytes, and all together may unpack to " + MiB(CONTAINER_TOTAL_CAP);
+        }
+        if (!why.empty()) {
+            *failure = why;
             out->clear();
             return 0;
         }
         out->insert(out->end(), block, block + n);
     }
+    if (!c->counted[m.source]) c->inflated += out->size();
+    c->counted[m.source] = 1;
     return 1;
 }
 
@@ -286,7 +311,7 @@ int OpenDisk(Container* c, const uint8_t* data, size_t size, std::string* failur
     c->description = DiskDescription(*c, c->kind == KIND_MSA ? &msa : nullptr);
     for (size_t i = 0; i < c->volume.files.size(); i++) {
         const FatFile& f = c->volume.files[i];
-        Member m = {f.path, f.size, i, f.problem};
+        Member m = {f.path, f.size, 1, i, f.problem};
         c->members.push_back(m);
     }
     return 1;

@@ -446,3 +446,29 @@ TEST_F(ContainerConvert, CrossLinkedFoldersAreNamedAndBounded)
     EXPECT_NE(r.out.find("16383 files"), std::string::npos) << r.out.substr(0, 300);
     EXPECT_NE(r.out.find("the disk gives more than 16384 files and folders, more than any floppy holds"), std::string::npos);
 }
+
+// A ZIP entry whose header states fewer bytes than it inflates to stops
+// where it passes the stated size, before it costs more.
+TEST_F(ContainerConvert, AnEntryStopsWhereItPassesItsStatedSize)
+{
+    Bytes zip = MakeZip({{"BOMB.PI1", Bytes(1 << 20, 0)}, {"OK.PI1", MakeDegasFile(0, kTestPalette, Dots)}});
+    // The uncompressed size in the central directory (offset 24), the local
+    // header (22) and a data descriptor (12 after its signature), where set.
+    auto put = [&](size_t at) {
+        if (zip[at] | zip[at + 1] | zip[at + 2] | zip[at + 3]) zip[at] = 100, zip[at + 1] = zip[at + 2] = zip[at + 3] = 0;
+    };
+    const uint8_t local[] = {'P', 'K', 3, 4}, central[] = {'P', 'K', 1, 2}, descriptor[] = {'P', 'K', 7, 8};
+    auto first = [&](const uint8_t* sig) { return (size_t)(std::search(zip.begin(), zip.end(), sig, sig + 4) - zip.begin()); };
+    size_t at = first(local), dir = first(central), desc = first(descriptor);
+    ASSERT_LT(dir, zip.size());
+    put(at + 22);
+    put(dir + 24);
+    if (desc < dir) put(desc + 12);
+    std::string in = WriteTempFile("bomb.zip", zip);
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("BOMB.PI1: failed: it unpacks to more than the 100 bytes its header states"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 converted, 0 refused, 1 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << r.err;
+}
