@@ -2,7 +2,7 @@
 # core without sanitizers, as shipped), its tests on the checked core, and
 # the test that runs it under a real Tumbler in a private D-Bus session.
 add_executable(pixmoor-thumbnail thumbnail/thumbnailer_main.cpp thumbnail/thumbnail.cpp
-               convert/picture.cpp convert/png_writer.cpp)
+               render/picture.cpp ${PIXMOOR_PNG_SOURCES})
 # The output appears whole, as the converter writes its files.
 target_sources(pixmoor-thumbnail PRIVATE convert/output_file.cpp)
 target_compile_options(pixmoor-thumbnail PRIVATE -O2)

@@ -9,7 +9,7 @@
 
 #include "convert/jobs.h"
 #include "convert/options.h"
-#include "convert/picture.h"
+#include "render/picture.h"
 
 enum ConvertStatus {
     CONVERT_DONE,     // written, or described with --info

@@ -10,7 +10,7 @@
 #include <new>
 
 #include "app/app_state.h"
-#include "convert/picture.h"
+#include "render/picture.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
 #include "image/core_state.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "convert/output_file.h"
-#include "convert/picture.h"
-#include "convert/png_writer.h"
+#include "render/picture.h"
+#include "render/png_writer.h"
 #include "thumbnail/thumbnail.h"
 
 enum { LARGEST_SIZE = 4096 };

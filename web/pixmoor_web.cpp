@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "convert/picture.h"
-#include "convert/playback.h"
+#include "render/picture.h"
+#include "render/playback.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
 #include "formats/paletteless.h"
