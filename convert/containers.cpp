@@ -421,8 +421,28 @@ size_t OuterContainerEnd(const std::string& path)
     return 0;
 }
 
-int ReadInContainers(const std::string& path, int anyCase, std::vector<uint8_t>* bytes, std::string* failure)
+// The folders that short names inside containers stand for (see
+// ShortContainerName), by number.
+std::vector<std::string> shortFolders;
+const char kShortMark = '\x01';
+
+// path with a short name's mark replaced by the folder it stands for.
+std::string LongContainerName(const std::string& path)
 {
+    if (path.empty() || path[0] != kShortMark) return path;
+    size_t slash = path.find('/');
+    if (slash == std::string::npos || slash < 2) return path;
+    size_t number = 0;
+    for (size_t i = 1; i < slash; i++) {
+        if (path[i] < '0' || path[i] > '9') return path;
+        number = number * 10 + (size_t)(path[i] - '0');
+    }
+    return number < shortFolders.size() ? shortFolders[number] + path.substr(slash) : path;
+}
+
+int ReadInContainers(const std::string& shortPath, int anyCase, std::vector<uint8_t>* bytes, std::string* failure)
+{
+    std::string path = LongContainerName(shortPath);
     size_t end = OuterContainerEnd(path);
     if (end == 0) return -1;
     Container* c = ReachContainer(path.substr(0, end), 0, nullptr, nullptr, failure);
@@ -519,6 +539,17 @@ int ContainerFileSource(const char* path, int anyCase, uint8_t** data, uint32_t*
     *data = block;
     *size = (uint32_t)bytes.size();
     return 1;
+}
+
+std::string ShortContainerName(const std::string& path)
+{
+    if (OuterContainerEnd(path) == 0) return path;
+    size_t slash = path.rfind('/');
+    std::string folder = path.substr(0, slash);
+    size_t number = 0;
+    while (number < shortFolders.size() && shortFolders[number] != folder) number++;
+    if (number == shortFolders.size()) shortFolders.push_back(folder);
+    return kShortMark + std::to_string(number) + path.substr(slash);
 }
 
 size_t FolderEnd(const std::string& path)

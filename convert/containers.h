@@ -52,6 +52,13 @@ int ReadContainerPath(const std::string& path, std::vector<uint8_t>* bytes, std:
 // SetWholeFileSource.
 int ContainerFileSource(const char* path, int anyCase, uint8_t** data, uint32_t* size);
 
+// A short name for a path inside a container, for a reader whose paths
+// are short (the loader's current path holds MAX_PATH bytes): a mark and a
+// number that stand for the folder, then '/' and the file's name. Reads
+// through ReadContainerPath and ContainerFileSource take it, and so reach
+// the files beside it too. A path in no container is returned as it is.
+std::string ShortContainerName(const std::string& path);
+
 // Where the folder part of a path ends: before the outermost container
 // when path lies in one, else at its last '/' (npos: none).
 size_t FolderEnd(const std::string& path);

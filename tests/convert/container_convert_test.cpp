@@ -472,3 +472,25 @@ TEST_F(ContainerConvert, AnEntryStopsWhereItPassesItsStatedSize)
     EXPECT_NE(r.err.find("1 converted, 0 refused, 1 failed"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << r.err;
 }
+
+// Paths inside a container as long as the system allows outside one: the
+// loader reads them (a mural's palette beside it too) whatever the length
+// of the container's own path.
+TEST_F(ContainerConvert, LongPathsInsideAreReadAsOutsideOne)
+{
+    std::vector<DiskFile> files = Pictures();
+    std::string deep = std::string(60, 'a') + "/" + std::string(60, 'b') + "/" + std::string(60, 'c') + "/" +
+                       std::string(60, 'd') + "/";
+    std::vector<DiskFile> inside = {{deep + "ART/WALL.MUR", files[3].data},
+                                    {deep + "ART/WALL.PAL", files[4].data},
+                                    {std::string(250, 'p') + ".PI1", files[0].data}};
+    std::string in = Put(std::string(120, 'z') + "/pics.zip", MakeZip(inside));
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("2 converted, 1 refused, 0 failed"), std::string::npos) << r.err;
+    std::string reference = ConvertTree("tree", Pictures());
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/pics/" + deep + "ART/WALL_MUR.png"),
+              ReadFileBytes(reference + "/ART/WALL_MUR.png"));
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/pics/" + std::string(250, 'p') + ".png"),
+              ReadFileBytes(reference + "/TOP.png"));
+}
