@@ -498,3 +498,25 @@ TEST_F(ContainerConvert, LongPathsInsideAreReadAsOutsideOne)
     EXPECT_EQ(ReadFileBytes(TempDir() + "/out/pics/" + std::string(250, 'p') + ".png"),
               ReadFileBytes(reference + "/TOP.png"));
 }
+
+// --list writes names as the converter's other messages do: a backslash,
+// a byte that is no part of UTF-8 and a control byte each escaped.
+TEST_F(ContainerConvert, ListEscapesNamesAsTheOtherMessagesDo)
+{
+    Bytes picture = MakeDegasFile(0, kTestPalette, Stripes);
+    std::string in = Put("odd.zip", MakeZip({{"caf\xe9.pi1", picture}, {"t\tab.pi1", picture},
+                                             {"caf\xc3\xa9.pi1", picture}}));
+    RunResult r = RunConvert({"--list", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  caf\\xe9.pi1  Degas"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  t\\x09ab.pi1  Degas"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  caf\xc3\xa9.pi1  Degas"), std::string::npos) << r.out;
+    // TOS takes '/' in a name, which the disk reader writes '\\'.
+    BuiltDisk disk = BuildFat12Disk({{"AXB.PI1", picture}});
+    static const char entry[] = "AXB     PI1";
+    auto at = std::search(disk.image.begin(), disk.image.end(), entry, entry + 11);
+    ASSERT_NE(at, disk.image.end());
+    at[1] = '/';
+    r = RunConvert({"--list", Put("slash.st", disk.image)});
+    EXPECT_NE(r.out.find("  A\\\\B.PI1  Degas"), std::string::npos) << r.out;
+}
