@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <new>
+#include <set>
 #include <unordered_map>
 
 #include "containers/fat12.h"
@@ -326,9 +327,41 @@ int OpenDisk(Container* c, const uint8_t* data, size_t size, std::string* failur
     return 1;
 }
 
+// A second member of a name already taken (an archive may hold two
+// entries of one path) is named apart, "PIC (2).PI1", with the first
+// number that names no member, so that each is read with its own bytes and
+// gives an output of its own.
+void NameTwinsApart(Container* c)
+{
+    std::set<std::string> names, used;
+    for (const Member& m : c->members) names.insert(m.name);
+    for (Member& m : c->members) {
+        if (used.insert(m.name).second) continue;
+        size_t slash = m.name.rfind('/'), dot = m.name.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+            dot = m.name.size();
+        for (int n = 2;; n++) {
+            std::string apart = m.name.substr(0, dot) + " (" + std::to_string(n) + ")" + m.name.substr(dot);
+            if (names.count(apart) || used.count(apart)) continue;
+            m.name = apart;
+            used.insert(apart);
+            break;
+        }
+    }
+}
+
+int OpenContainerMembers(const std::string& path, std::vector<uint8_t>* bytes, Container* c, std::string* failure);
+
 // Opens the container named path: a file when bytes is null, else the
 // bytes of a file inside another container. Returns 1, or 0 with *failure.
 int OpenContainer(const std::string& path, std::vector<uint8_t>* bytes, Container* c, std::string* failure)
+{
+    if (!OpenContainerMembers(path, bytes, c, failure)) return 0;
+    NameTwinsApart(c);
+    return 1;
+}
+
+int OpenContainerMembers(const std::string& path, std::vector<uint8_t>* bytes, Container* c, std::string* failure)
 {
     c->path = path;
     c->kind = KindOfName(path);
@@ -477,6 +510,9 @@ void AddMembers(const Container& c, const std::string& prefix, int depth, Contai
     for (const std::string& p : c.problems) listing->problems.push_back(depth ? prefix.substr(0, prefix.size() - 1) + ": " + p : p);
     for (const Member& m : c.members) {
         ContainerItem item = {prefix + m.name, m.size, 0, m.failure};
+        if (m.failure.empty() && depth + 1 >= CONTAINER_MAX_DEPTH && KindOfName(m.name) != KIND_NONE)
+            item.failure = "a disk image or archive inside " + std::to_string(depth + 1) +
+                           " others, which is not opened (those inside one other are)";
         if (m.failure.empty() && depth + 1 < CONTAINER_MAX_DEPTH && KindOfName(m.name) != KIND_NONE) {
             item.isContainer = 1;
             std::string failure;

@@ -3,8 +3,11 @@
 // .zip, .lzh or .lha archive through libarchive; a file inside is named by
 // the container's path, '/', and its path inside ("disk.msa/ART/PIC.PI1"),
 // and every read of such a path (the loader's, a decoder's for a companion
-// file) is served from the container in memory. An archive or image inside
-// a container is opened too, one level deep; one inside that is a file.
+// file) is served from the container in memory. A second file of a path
+// already taken (an archive may hold two entries of one name) is named
+// apart with a number, "PIC (2).PI1", and read with its own bytes. An
+// archive or image inside a container is opened too, one level deep; one
+// inside that fails, named as what it is.
 #pragma once
 
 #include <stdint.h>

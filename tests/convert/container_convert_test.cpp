@@ -187,13 +187,16 @@ TEST_F(ContainerConvert, ContainersInsideContainersToDepthTwo)
     Bytes zipOfMsa = MakeZip({{"disks/small.msa", MakeMsa(innerDisk.image, 9, 2, {0, 1})}, {"deeper.zip", MakeZip({{"x.zip", innerZip}})}});
     std::string st = WriteTempFile("outer.st", outer.image), zip = WriteTempFile("outer.zip", zipOfMsa);
     RunResult r = RunConvert({"-o", TempDir() + "/out", st, zip});
-    EXPECT_NE(r.err.find("3 converted, 1 refused, 0 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 converted, 0 refused, 1 failed"), std::string::npos) << r.err;
     Bytes want = ReadFileBytes(TempDir() + "/out/outer_st/A.png");
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(ReadFileBytes(TempDir() + "/out/outer_st/ARC/PICS/IN.png"), want);
     EXPECT_EQ(ReadFileBytes(TempDir() + "/out/outer_zip/disks/small/IN.png"), want);
-    // Three deep: the innermost archive is a file, which no format takes.
-    EXPECT_NE(r.err.find("outer.zip/deeper.zip/x.zip: refused"), std::string::npos) << r.err;
+    // Three deep: the innermost archive is not opened, and says so.
+    EXPECT_NE(r.err.find("outer.zip/deeper.zip/x.zip: failed: a disk image or archive inside 2 others, which is not "
+                         "opened (those inside one other are)"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(ContainerConvert, EntriesOutsideTheFolderOrTheCapsAreRefused)
@@ -519,4 +522,23 @@ TEST_F(ContainerConvert, ListEscapesNamesAsTheOtherMessagesDo)
     at[1] = '/';
     r = RunConvert({"--list", Put("slash.st", disk.image)});
     EXPECT_NE(r.out.find("  A\\\\B.PI1  Degas"), std::string::npos) << r.out;
+}
+
+// Two entries of one name in an archive: each is read with its own bytes
+// and gives its own picture, the second named apart by a number that no
+// entry of the archive has.
+TEST_F(ContainerConvert, EntriesOfOneNameAreEachReadWithTheirOwnBytes)
+{
+    Bytes a = MakeDegasFile(0, kTestPalette, Stripes), b = MakeDegasFile(0, kTestPalette, Dots);
+    Bytes c = MakeDegasFile(1, kTestPalette, Dots);
+    std::string in = Put("twins.zip", MakeZip({{"PIC.PI1", a}, {"PIC (2).PI1", c}, {"PIC.PI1", b}}));
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("3 converted, 0 refused, 0 failed"), std::string::npos) << r.err;
+    std::string reference = ConvertTree("tree", {{"A.PI1", a}, {"B.PI1", b}, {"C.PI2", c}});
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/twins/PIC.png"), ReadFileBytes(reference + "/A.png"));
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/twins/PIC (2).png"), ReadFileBytes(reference + "/C.png"));
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/twins/PIC (3).png"), ReadFileBytes(reference + "/B.png"));
+    r = RunConvert({"--list", in});
+    EXPECT_NE(r.out.find("  PIC (3).PI1  Degas"), std::string::npos) << r.out;
 }
