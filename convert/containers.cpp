@@ -466,6 +466,7 @@ size_t OuterContainerEnd(const std::string& path)
 // The folders that short names inside containers stand for (see
 // ShortContainerName), by number.
 std::vector<std::string> shortFolders;
+std::unordered_map<std::string, size_t> shortFolderNumbers;
 const char kShortMark = '\x01';
 
 // path with a short name's mark replaced by the folder it stands for.
@@ -591,10 +592,9 @@ std::string ShortContainerName(const std::string& path)
     if (OuterContainerEnd(path) == 0) return path;
     size_t slash = path.rfind('/');
     std::string folder = path.substr(0, slash);
-    size_t number = 0;
-    while (number < shortFolders.size() && shortFolders[number] != folder) number++;
-    if (number == shortFolders.size()) shortFolders.push_back(folder);
-    return kShortMark + std::to_string(number) + path.substr(slash);
+    auto known = shortFolderNumbers.emplace(folder, shortFolders.size());
+    if (known.second) shortFolders.push_back(folder);
+    return kShortMark + std::to_string(known.first->second) + path.substr(slash);
 }
 
 size_t FolderEnd(const std::string& path)
