@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -284,3 +285,23 @@ void DecodeQuantumPaint(ByteReader* in, int)
     free(data);
     free(screen);
 }
+
+static const FormatName kQuantumPaintNames[] = {
+    {".pbx", 1 << 0, "image/x-pbx", "QuantumPaint picture"},
+};
+// Any file of the name: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kQuantumPaintProbes[] = {
+    {.rule = 42, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kQuantumPaintFormat = {
+    .name = "QuantumPaint",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeQuantumPaint,
+    .largestFile = QUANTUM_PAINT_LARGEST_FILE,
+    .refusal = QuantumPaintRefusal,
+    .names = Table(kQuantumPaintNames),
+    .probes = Table(kQuantumPaintProbes),
+    .dialogLabel = "QuantumPaint",
+};

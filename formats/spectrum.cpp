@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -399,3 +400,37 @@ void DecodeSpectrumPacked(ByteReader* file, int smooshed)
     BuildSpectrumImage(*file);
     displayImage.animationKind = ANIMATION_NONE;
 }
+
+static const MagicMatch kSpectrumMagic[] = {{"string", 0, "SP"}};
+static const FormatName kSpectrumUncompressedNames[] = {
+    {".spu", 0, "image/x-spu", "Spectrum 512 picture"},
+};
+static const FormatName kSpectrumCompressedNames[] = {
+    {".spc", 0, "image/x-spc", "Spectrum 512 compressed picture", Table(kSpectrumMagic)},
+};
+static const FormatName kSpectrumSmooshedNames[] = {
+    {".sps", 0, "image/x-sps", "Spectrum 512 smooshed picture", Table(kSpectrumMagic)},
+};
+
+const FormatRow kSpectrumUncompressedFormat = {
+    .name = "Spectrum 512",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumUncompressed,
+    .names = Table(kSpectrumUncompressedNames),
+};
+
+const FormatRow kSpectrumCompressedFormat = {
+    .name = "Spectrum 512 (compressed)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumPacked,
+    .accepts = SpectrumCompressedFits,
+    .names = Table(kSpectrumCompressedNames),
+};
+
+const FormatRow kSpectrumSmooshedFormat = {
+    .name = "Spectrum 512 (smooshed)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumPacked,
+    .accepts = SpectrumSmooshedFits,
+    .names = Table(kSpectrumSmooshedNames),
+};

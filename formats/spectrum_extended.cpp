@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "formats/spectrum.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -306,3 +307,23 @@ void DecodeSpectrumExtended(ByteReader* in, int)
     }
     free(unpacked);
 }
+
+static const FormatName kSpectrumExtendedNames[] = {
+    {".spx", 1 << 0, "image/x-spx", "Spectrum 512 extended picture"},
+};
+// Any file of the name: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kSpectrumExtendedProbes[] = {
+    {.rule = 47, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kSpectrumExtendedFormat = {
+    .name = "Spectrum 512 (extended)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumExtended,
+    .largestFile = SPECTRUM_EXTENDED_LARGEST_FILE,
+    .refusal = SpectrumExtendedRefusal,
+    .names = Table(kSpectrumExtendedNames),
+    .probes = Table(kSpectrumExtendedProbes),
+    .dialogLabel = "Spectrum 512 extended",
+};
