@@ -338,11 +338,13 @@ TEST_F(StStills, PaintworksPagesStayPaintworksBesideGraphicsProcessor)
 {
     Bytes page(128, 0);
     page[3] = 1;  // medium resolution
+    Bytes palette = Palette(kTestPalette);
+    std::copy(palette.begin(), palette.end(), page.begin() + 4);
     page = Concat(page, Concat(MakeStScreen(2, Medium), MakeStScreen(2, Medium)));
     ASSERT_EQ(page.size(), 64128u);
     for (const char* name : {"x.pg1", "x.pg2"}) {
         LoadChoice choice = ChooseLoadRule(name, page.data(), (uint32_t)page.size());
-        ASSERT_TRUE(choice.format) << name;
+        ASSERT_TRUE(choice.format) << name << ": " << (choice.statusText ? choice.statusText : "") << " rule " << choice.rule;
         EXPECT_STREQ(choice.format->name, "Paintworks") << name;
         EXPECT_EQ(choice.rule, 45) << name;
     }
