@@ -34,6 +34,7 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"esm", "show"},         {"inshape", "show"},
     {"kid", "show"},         {"pci", "show"},           {"paintpro", "show"},
     {"mono_pic", "show"},    {"graphics_processor", "show"}, {"prism_paint", "show"},
+    {"pl4", "show"},
 };
 
 // Folders whose files are cut at a sample of lengths past their first 512
@@ -48,7 +49,7 @@ const char* const kSampledFolders[] = {"gem_img", "iff", "stad", "crackart", "im
 const std::set<std::string> kSampledCutFolders = {"photochrome", "mpp",       "quantum_paint", "paintworks", "ste",
                                                    "eggpaint",    "coke",      "godpaint",      "indypaint",  "falcon_ftc",
                                                    "falcon_xga",  "esm",       "inshape",       "kid",        "pci",
-                                                   "paintpro",    "mono_pic",  "graphics_processor", "prism_paint"};
+                                                   "paintpro",    "mono_pic",  "graphics_processor", "prism_paint", "pl4"};
 
 uint32_t LongAt(const Bytes& b, size_t at)
 {

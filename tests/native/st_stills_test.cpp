@@ -2,7 +2,8 @@
 // overscan pictures with a palette a line, PaintPro's single and
 // double-height screens, the 32,000-byte monochrome .pic screens,
 // Graphics Processor's screens beside the Paintworks pages of its names and
-// Prism Paint's pictures of any size and depth. Files
+// Prism Paint's pictures of any size and depth, and PL4's two screens
+// packed in an LZ4 frame. Files
 // built here with known pixels, the refusals of files that do not add up,
 // and the real files against the pixels their layouts give.
 #include <string.h>
@@ -189,6 +190,52 @@ int PenOfRegister(int r, int planes)
     for (int pen = 0; pen < 16; pen++)
         if (pen != 1 && kRegisters[pen] == r) return pen;
     return r;
+}
+
+// PL4: one LZ4 frame (flags 0x64: independent blocks and a content check)
+// of a stored block (the first word and palette), a block of sequences
+// (the first screen's line 0 as literals, then a match 160 bytes back that
+// repeats it down the screen) and the rest as literals.
+int ColumnBands(int x, int) { return (x / 3) % 16; }
+void PutLz4Length(Bytes& out, size_t extra)
+{
+    for (; extra >= 255; extra -= 255) out.push_back(255);
+    out.push_back((uint8_t)extra);
+}
+void PutLong32LE(Bytes& out, uint32_t v)
+{
+    for (int i = 0; i < 4; i++) out.push_back((uint8_t)(v >> (8 * i)));
+}
+Bytes Pl4Unpacked()
+{
+    static const uint16_t kSecond[16] = {0x777, 0x007, 0x070, 0x700, 0x077, 0x770, 0x707, 0x000,
+                                         0x123, 0x321, 0x456, 0x654, 0x246, 0x642, 0x135, 0x531};
+    Bytes b = {0, 0};
+    b = Concat(b, Concat(Palette(kTestPalette), MakeStScreen(4, ColumnBands)));
+    b.insert(b.end(), 4, 0);
+    return Concat(b, Concat(Palette(kSecond), MakeStScreen(4, Diagonal)));
+}
+Bytes Pl4File(const Bytes& unpacked)
+{
+    Bytes file = {0x04, 0x22, 0x4D, 0x18, 0x64, 0x70, 0x00};
+    PutLong32LE(file, 0x80000000u | 34);
+    file.insert(file.end(), unpacked.begin(), unpacked.begin() + 34);
+    Bytes block;
+    block.push_back(0xFF);  // 15+ literals, 15+ match
+    PutLz4Length(block, 160 - 15);
+    block.insert(block.end(), unpacked.begin() + 34, unpacked.begin() + 194);
+    block.push_back(160);
+    block.push_back(0);
+    PutLz4Length(block, 31840 - 4 - 15);
+    size_t rest = unpacked.size() - 32034;
+    block.push_back(0xF0);
+    PutLz4Length(block, rest - 15);
+    block.insert(block.end(), unpacked.begin() + 32034, unpacked.end());
+    PutLong32LE(file, (uint32_t)block.size());
+    file = Concat(file, block);
+    PutLong32LE(file, 0);
+    PutLong32LE(file, 0x12345678);  // the content check, not verified
+    return file;
 }
 
 Bytes ShownRgb(int width, int height, int lineTwice)
@@ -396,6 +443,24 @@ TEST_F(StStills, PrismPaintAsItStandsAndPackedInEachDepth)
     EXPECT_EQ(displayImage.palette[15].rgbGreen, 999 * 252 / 1000);
 }
 
+TEST_F(StStills, Pl4UnpacksItsFrameAndBlendsItsTwoScreens)
+{
+    Bytes unpacked = Pl4Unpacked();
+    ASSERT_EQ(unpacked.size(), 64070u);
+    ASSERT_EQ(LoadBytes("x.pl4", Pl4File(unpacked)), 1) << hostWindow.statusText;
+    EXPECT_EQ(DisplayWidth(), 320);
+    EXPECT_EQ(DisplayHeight(), 200);
+    for (int y = 0; y < 200; y += 9)
+        for (int x = 0; x < 320; x += 7) {
+            unsigned a = unpacked[2 + 2 * ColumnBands(x, y)] << 8 | unpacked[3 + 2 * ColumnBands(x, y)];
+            unsigned b = unpacked[32038 + 2 * Diagonal(x, y)] << 8 | unpacked[32039 + 2 * Diagonal(x, y)];
+            uint8_t rgb[3];
+            DisplayRgb(x, y, rgb);
+            for (int gun = 0; gun < 3; gun++)
+                ASSERT_EQ(rgb[gun], (StLevel(a >> (8 - 4 * gun)) + StLevel(b >> (8 - 4 * gun))) / 2) << x << "," << y;
+        }
+}
+
 // Every refusal leaves the shown picture as it was and says why.
 TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
 {
@@ -429,6 +494,18 @@ TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
     prismLength[19] = (uint8_t)(prismLength[19] - 2);
     prismLength.resize(prismLength.size() - 2);
     prismEmpty[11] = 0;
+    Bytes pl4Unpacked = Pl4Unpacked();
+    Bytes pl4 = Pl4File(pl4Unpacked);
+    Bytes pl4Cut = pl4, pl4Long = pl4, pl4Back = pl4, pl4Flags = pl4;
+    // A frame that unpacks to one byte less.
+    pl4Unpacked.pop_back();
+    Bytes pl4Short = Pl4File(pl4Unpacked);
+    pl4Cut.pop_back();
+    pl4Long.push_back(0);
+    // The match's distance (after the stored block, the block length, the
+    // token, one length byte and 160 literals) made 0.
+    pl4Back[7 + 4 + 34 + 4 + 1 + 1 + 160] = 0;
+    pl4Flags[4] = 0x65;
     struct Case {
         const char* name;
         Bytes file;
@@ -445,6 +522,12 @@ TEST_F(StStills, FilesThatDoNotAddUpAreRefusedWithTheirReason)
         {"x.pg3", gpCut, "The Graphics Processor picture is damaged or cut short"},
         {"x.pg1", gpZero, "The Graphics Processor picture is damaged or cut short"},
         {"x.pg3", gpLong, "Not a Graphics Processor picture"},
+        {"x.pl4", Bytes(pl4.begin() + 1, pl4.end()), "Not a PL4 picture"},
+        {"x.pl4", pl4Cut, "The PL4 picture is damaged or cut short"},
+        {"x.pl4", pl4Long, "The PL4 picture is damaged or cut short"},
+        {"x.pl4", pl4Back, "The PL4 picture is damaged or cut short"},
+        {"x.pl4", pl4Short, "The PL4 picture is damaged or cut short"},
+        {"x.pl4", pl4Flags, "The PL4 picture is damaged or cut short"},
         {"x.pnt", Bytes(prism.begin(), prism.begin() + 127), "Not a Prism Paint picture"},
         {"x.pnt", prismPlanes, "The Prism Paint picture has a number of bit-planes that is not read"},
         {"x.pnt", prismCut, "The Prism Paint picture is cut short"},
@@ -510,6 +593,13 @@ TEST_F(StStills, RealFilesGiveTheirKnownPixels)
         {"prism_paint/frosty.pnt", 640, 480, "5b6144f1abdd5fb4c1988c56309cf7bfab79f077cbf7d1b14db110b2d61f57e2"},
         {"prism_paint/redswim.pnt", 640, 480, "094fffb9729c4288f8d4d313bcad9e08c1fef11c58c2da51376b131b356abb55"},
         {"prism_paint/setcolor.pnt", 320, 200, "09526bc00482023e81cd3ab68c01663b1bf864723fccee71305a2e2afbfc062c"},
+        {"pl4/a.pl4", 320, 200, "0e3160963026bd311e20add02842df6ed5ac6c3d5d9ff46b54b6ed36ebefbd49"},
+        {"pl4/b.pl4", 320, 200, "fb28a607ad4fb586914dcb5b3a74b67d8a8864773d1d6c9b82d3c793ac687658"},
+        {"pl4/e.pl4", 320, 200, "1c5ba2d73a9be955e19902acf3a68bb1efbea733dfa912f51c61ddd9d7952d3a"},
+        {"pl4/f.pl4", 320, 200, "6ba0241d11ededf4cb21e3057489d35044f148004ac8a273b641e6b143e8e62f"},
+        {"pl4/i.pl4", 320, 200, "35556025a48b1c00a136e29cb58d3ed4cc73c6b033d7bb5a95f1456d486b52c5"},
+        {"pl4/k.pl4", 320, 200, "fd8fb2f4c12a6ada70ab30ea25cafb1dc8dce0863e2b3bcb2dff909bf104c4d3"},
+        {"pl4/n.pl4", 320, 200, "f35757cbff3d7636eeb752c14c04aa3a8c6339128d80f0cf0dc746f67e59333f"},
         {"mono_pic/poster.pic", 640, 400, "613b47e60f1533d84ec6cc4af9ad534b4b120d52332eef3024ad139757729d85"},
         {"mono_pic/shuttle.pic", 640, 400, "3264f65dfad912e5a371d84fd2e4ba3f07d97f857b4802f72e33abcd78f486fd"},
     };
