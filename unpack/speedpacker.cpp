@@ -238,7 +238,83 @@ static int UnpackSpeedpackerStream(uint8_t* stream, uint32_t n, uint8_t* out, ui
     out[--at] = FetchBackward(&r);
     while (UnfetchedBytes(&r)) {
         Leaf leaf;
-        if (at == 0 || !TakeLeaf(&r, tree, &leaf)) return 0;
+        if (at == 0) return 0;
+        if (r.next >= r.floor + 8) {
+            // With 8 bytes left to fetch, no token but a long copy length
+            // (kind 6) can reach the stream's floor: the path takes at most
+            // 2 containers, the fields after it at most 3 fetches more. So
+            // they are taken here without the per-fetch checks.
+            uint64_t look = LookAhead64(&r);
+            const CodeTree::Code& c = tree.lookup[look >> (64 - TREE_LOOKUP_BITS)];
+            if (c.length && c.leaf.kind != 6) {
+                leaf = c.leaf;
+                uint32_t kind = leaf.kind;
+                if (kind == 8 || kind == 9) {
+                    unsigned width = kind == 8 ? s.width8 : s.width9;
+                    uint32_t index;
+                    if (width < 8) {
+                        index = (uint32_t)((look << c.length) >> (64 - width));
+                        TakeLookedBits(&r, c.length + width);
+                    } else {
+                        TakeLookedBits(&r, c.length);
+                        uint32_t top = r.base[--r.next];
+                        index = top << (width - 8) | TakeBitsAhead(&r, width - 8);
+                    }
+                    index += 1 + (kind == 9 ? s.bias9 : 0);
+                    if (index >= s.tableSize) return 0;
+                    out[--at] = s.table[index];
+                    continue;
+                }
+                if (kind == 11) {
+                    uint32_t v = (uint32_t)((look << c.length) >> 60);
+                    int change = v & 1 ? -(int)((v + 1) / 2) : (int)(v / 2);
+                    out[at - 1] = (uint8_t)(out[at] + change);
+                    at--;
+                    TakeLookedBits(&r, c.length + 4);
+                    continue;
+                }
+                if (kind == 10) {
+                    out[--at] = s.table[0];
+                    TakeLookedBits(&r, c.length);
+                    continue;
+                }
+                if (kind == 12) {
+                    TakeLookedBits(&r, c.length);
+                    out[--at] = r.base[--r.next];
+                    continue;
+                }
+                // A copy of 2 to 7 bytes.
+                uint32_t length = kind == 7 ? 2 : kind + 2u;
+                unsigned width = kind == 7 ? kPairWidths[leaf.selector] : kLongWidths[leaf.selector];
+                uint32_t v;
+                if (width < 8) {
+                    v = (uint32_t)((look << c.length) >> (64 - width));
+                    TakeLookedBits(&r, c.length + width);
+                } else {
+                    TakeLookedBits(&r, c.length);
+                    uint32_t top = r.base[--r.next];
+                    v = top << (width - 8) | TakeBitsAhead(&r, width - 8);
+                }
+                if (s.p) {
+                    // As TakeOffset.
+                    uint32_t high = v & ~15u, m = v & 15;
+                    if (m == 0) {
+                        v = high | s.p;
+                    } else if (m == 1) {
+                        v = high + 2 * TakeBitsAhead(&r, 3);
+                    } else {
+                        GiveBackBit(&r, stream, m & 1);
+                        v = high + s.list[m >> 1];
+                    }
+                }
+                uint32_t distance = (kind == 7 ? kPairBases[leaf.selector] : kLongBases[leaf.selector]) + v + 1;
+                if (length > at || distance > unpackedLength - at) return 0;
+                CopyBackward(out, at, length, distance);
+                at -= length;
+                continue;
+            }
+        }
+        if (!TakeLeaf(&r, tree, &leaf)) return 0;
         uint32_t length;
         switch (leaf.kind) {
         case 12:
