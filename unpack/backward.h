@@ -180,6 +180,11 @@ inline uint32_t UnfetchedBytes(const BackwardBits* r) { return r->next - r->floo
 static inline void CopyBackward(uint8_t* out, uint32_t at, uint32_t count, uint32_t distance)
 {
     uint8_t* to = out + at;
+    if (count <= 8 && distance >= 8 && at >= 8) {
+        // One piece, the commonest copy.
+        memcpy(to - 8, to - 8 + distance, 8);
+        return;
+    }
     uint32_t whole = (count + 7) & ~7u;
     if (distance >= 8 && at >= whole) {
         // From the top down: each piece reads only bytes written before it.
