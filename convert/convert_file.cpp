@@ -128,6 +128,10 @@ static int EnterFileFolder(const std::string& path, FileFolder* folder, std::str
     folder->name = path;
     if (path.size() < sizeof appState.currentPath) return 1;
     size_t slash = FolderEnd(path);
+    if (slash == std::string::npos) {
+        folder->name = ShortContainerName(path);
+        if (folder->name.size() < sizeof appState.currentPath) return 1;
+    }
     folder->saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (slash == std::string::npos || folder->saved < 0 || chdir(path.substr(0, slash ? slash : 1).c_str()) != 0) {
         *failure = std::string("cannot read it: ") + strerror(slash == std::string::npos ? ENAMETOOLONG : errno);
@@ -136,6 +140,8 @@ static int EnterFileFolder(const std::string& path, FileFolder* folder, std::str
         return 0;
     }
     folder->name = path.substr(slash + 1);
+    // A path inside a disk image or archive may be longer still.
+    if (folder->name.size() >= sizeof appState.currentPath) folder->name = ShortContainerName(folder->name);
     return 1;
 }
 
@@ -218,14 +224,16 @@ int EncodeStill(OutputFormat format, const PictureScale& scale, std::vector<uint
         *error = "the picture cannot be written as a .bmp file";
         return 0;
     }
-    // The common case, a 1- or 4-bit picture at its own size, skips the
-    // rendering.
+    // A PNG is written from the display image's rows, zoomed as they go,
+    // without rendering a copy of the picture; the common case, a 1- or
+    // 4-bit picture at its own size, by a table of its bytes.
     int bitCount = displayImage.header.biBitCount;
     if (format == OUTPUT_PNG && displayImage.bits && scale.across == 1 && scale.down == 1 && (bitCount == 1 || bitCount == 4)) {
         if (EncodeDisplayPng(out)) return 1;
         *error = "libpng could not encode the picture";
         return 0;
     }
+    if (format == OUTPUT_PNG && displayImage.bits && EncodeDisplayImagePng(scale, out)) return 1;
     Picture picture;
     if (!RenderDisplayImage(scale, &picture)) {
         *error = "the picture has no pixels the converter can write";

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -32,6 +33,22 @@ struct PaintworksLayout {
     uint32_t bytes;  // of the unpacked picture
 };
 
+// 1 when the header carries the "ANvisionA" id, or else holds 16 ST colour
+// words (bits 12-15 clear) that are not all one colour: a file of zeros,
+// say, is no picture.
+static int IdOrPaletteShown(const uint8_t* bytes)
+{
+    if (memcmp(bytes + PAINTWORKS_ID_OFFSET, "ANvisionA", 9) == 0) return 1;
+    ByteReader r = MakeReader(bytes + PAINTWORKS_PALETTE_OFFSET, 32);
+    unsigned first = Get16BE(&r), differ = 0, stColours = (first & 0xF000) == 0;
+    for (int i = 1; i < 16; i++) {
+        unsigned word = Get16BE(&r);
+        stColours &= (word & 0xF000) == 0;
+        differ |= word != first;
+    }
+    return stColours && differ;
+}
+
 // Reads the layout from the header; page is the name's guess for a header
 // without the "ANvisionA" id. Returns 0 for a header cut short or a
 // resolution of no screen.
@@ -50,6 +67,7 @@ static int ReadPaintworksLayout(const uint8_t* bytes, uint32_t size, int page, P
         layout->packed = (flags & PAINTWORKS_PACKED) != 0;
     }
     if (resolution > 2) return 0;
+    if (!IdOrPaletteShown(bytes)) return 0;
     layout->planes = StPlanesOfResolution((int)resolution);
     layout->bytes = (uint32_t)ST_SCREEN_BYTES * (layout->page ? 2 : 1);
     return 1;
@@ -200,3 +218,35 @@ void DecodePaintworks(ByteReader* in, int page)
     }
     free(screen);
 }
+
+// Screens, clips and pages, each at three resolutions. A page's header may
+// not say it is one: its probe tells the decoder.
+static const FormatName kPaintworksNames[] = {
+    {".sc0", 1 << 0, "image/x-sc0", "Paintworks low resolution screen"},
+    {".sc1", 1 << 0, "image/x-sc1", "Paintworks medium resolution screen"},
+    {".sc2", 1 << 0, "image/x-sc2", "Paintworks high resolution screen"},
+    {".cl0", 1 << 1, "image/x-cl0", "Paintworks low resolution clip"},
+    {".cl1", 1 << 1, "image/x-cl1", "Paintworks medium resolution clip"},
+    {".cl2", 1 << 1, "image/x-cl2", "Paintworks high resolution clip"},
+    {".pg0", 1 << 2, "image/x-pg0", "Paintworks low resolution page"},
+    {".pg1", 1 << 2, "image/x-pg1", "Paintworks medium resolution page"},
+    {".pg2", 1 << 2, "image/x-pg2", "Paintworks high resolution page"},
+};
+// Any file of the names: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kPaintworksProbes[] = {
+    {.rule = 43, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+    {.rule = 44, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+    {.rule = 45, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr, .arg = 1},
+};
+
+const FormatRow kPaintworksFormat = {
+    .name = "Paintworks",
+    .kind = ANIMATION_NONE,
+    .decode = DecodePaintworks,
+    .largestFile = PAINTWORKS_LARGEST_FILE,
+    .refusal = PaintworksRefusal,
+    .names = Table(kPaintworksNames),
+    .probes = Table(kPaintworksProbes),
+    .dialogLabel = "Paintworks",
+};
