@@ -6,8 +6,8 @@
 //   CMAP  red, green, blue bytes per colour
 //   BODY  rows top first, each plane's ((width + 15) / 16) words in turn
 //         (and a mask plane when masking is 1): stored (compression 0),
-//         ByteRun1 (1: n 0..127 copies n + 1 bytes, -1..-127 repeats the
-//         next byte 1 - n times, -128 is nothing), or Deluxe Paint ST's
+//         ByteRun1 (1: PackBits, see formats/pack_bits.h; a run may go on
+//         from one row into the next), or Deluxe Paint ST's
 //         vertical runs (2: one VDAT chunk per plane, see UnpackVdat)
 //   RAST  the ST's raster palettes: per entry a line word and 16 colour
 //         words, in force from that line down
@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats/pack_bits.h"
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
 #include "image/display_image.h"
@@ -119,26 +120,6 @@ const char* IffIlbmRefusal(const uint8_t* bytes, uint32_t size)
                                        : (uint64_t)p.body.length * IFF_MOST_BYTES_PER_BYTE;
     if (raw > most) return "The IFF picture is cut short";
     return nullptr;
-}
-
-static void UnpackByteRun1(ByteReader* in, uint8_t* out, size_t length)
-{
-    size_t filled = 0;
-    while (filled < length && !AtEnd(in)) {
-        int n = (int8_t)Get8(in);
-        if (n == -128) continue;
-        size_t count = n >= 0 ? (size_t)n + 1 : (size_t)(1 - n);
-        size_t kept = count < length - filled ? count : length - filled;
-        if (n >= 0 && kept <= 8 && kept == count) {
-            for (size_t i = 0; i < kept; i++) out[filled + i] = Get8(in);
-        } else if (n >= 0) {
-            CopyBytes(in, out + filled, kept);
-            Skip(in, count - kept);
-        } else {
-            memset(out + filled, Get8(in), kept);
-        }
-        filled += kept;
-    }
 }
 
 // One plane of vertical runs: a VDAT chunk holds a word (2 + the number of
@@ -341,7 +322,7 @@ void DecodeIffIlbm(ByteReader* file, int)
     }
     ByteReader data = p.body;
     if (p.compression == 0) CopyBytes(&data, body, bodyBytes < data.length ? bodyBytes : data.length);
-    else if (p.compression == 1) UnpackByteRun1(&data, body, bodyBytes);
+    else if (p.compression == 1) UnpackPackBits(&data, body, bodyBytes);
     else UnpackVertical(data, p, body);
 
     int raster = p.rast.base && p.planes <= 4 && p.rast.length >= RAST_ENTRY_BYTES;
