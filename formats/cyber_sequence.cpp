@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 #include "res/resource.h"
@@ -278,8 +279,8 @@ void DecodeCyberSequence(ByteReader* in, int)
     CyberLayout layout = WalkCyberFrames(file);
     uint8_t* work = nullptr;
     if (layout.frames) {
-        cyberSequence.sequenceData = (uint8_t*)malloc((size_t)layout.keptBytes);
-        work = (uint8_t*)malloc(SCREEN_BYTES);
+        cyberSequence.sequenceData = (uint8_t*)AllocateDecodeMemory(1, layout.keptBytes, 0, ALLOCATE_UNFILLED);
+        work = (uint8_t*)AllocateDecodeMemory(1, SCREEN_BYTES, 0, ALLOCATE_UNFILLED);
         if (!cyberSequence.sequenceData || !work) {
             free(work);
             FreeCyberSequence();

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -66,7 +67,7 @@ static size_t UnpackPhotoChromeBlock(ByteReader* in, uint8_t* out, size_t count,
         if (literal) {
             // Bytes past the block's end are zeros.
             size_t held = Remaining(in), take = fit < held ? fit : held;
-            memcpy(out + n, in->base + in->position, take);
+            if (take) memcpy(out + n, Peek(in, take), take);
             memset(out + n + take, 0, fit - take);
             Skip(in, bytes);
         } else if (itemBytes == 1) {
@@ -169,7 +170,7 @@ void DecodePhotoChrome(ByteReader* in, int)
 
     int screens = mode ? 2 : 1;
     // Every byte of a screen is written as it is read.
-    PhotoChromeScreen* screen = (PhotoChromeScreen*)malloc(screens * sizeof(PhotoChromeScreen));
+    PhotoChromeScreen* screen = (PhotoChromeScreen*)AllocateDecodeMemory(screens, sizeof(PhotoChromeScreen), 0, ALLOCATE_UNFILLED);
     if (!screen) {
         SetStatusText("Not enough memory to show this image");
         return;

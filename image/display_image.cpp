@@ -155,7 +155,7 @@ static int PlanesToChunky(uint8_t* bits, size_t room, ByteReader* screen, int pl
 
     if (!bits) fit = 0;
     size_t direct = held < fit ? held : fit;
-    if (direct) ConvertGroups(bits, screen->base + screen->position, direct, planes);
+    if (direct) ConvertGroups(bits, Peek(screen, direct * groupBytes), direct, planes);
     Skip(screen, direct * groupBytes);
     for (size_t g = direct; g < fit; g++) {
         uint8_t group[8];
