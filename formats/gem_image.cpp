@@ -101,14 +101,6 @@ const char* GemImageRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-// An ST colour word at the current colour scale.
-static void SetStColour(uint16_t word, RGBQUAD* colour)
-{
-    colour->rgbRed = StGunLevel(word >> 8);
-    colour->rgbGreen = StGunLevel(word >> 4);
-    colour->rgbBlue = StGunLevel(word);
-}
-
 // Colours of pixel values when the file gives none: black on white for one
 // plane, the ST desktop's colours for 2 to 4, those and a grey ramp above.
 static void SetDefaultColours(int planes, RGBQUAD* colours)
@@ -124,7 +116,7 @@ static void SetDefaultColours(int planes, RGBQUAD* colours)
         colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = grey;
         colours[i].rgbReserved = 0;
     }
-    for (int i = 0; i < count; i++) SetStColour(words[i], &colours[i]);
+    for (int i = 0; i < count; i++) SetStColour(&colours[i], words[i]);
 }
 
 static uint8_t Intensity(uint16_t vdi)
@@ -141,8 +133,7 @@ static void ReadGemColours(ByteReader file, const GemHeader& h, RGBQUAD* colours
     SetDefaultColours(h.planes, colours);
     int count = 1 << h.planes;
     if (h.grey) {
-        for (int i = 0; i < count; i++)
-            colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = (uint8_t)(255 - i * 255 / (count - 1));
+        SetGreyRamp(colours, count);
         return;
     }
     if (h.ximg && (uint64_t)2 * XIMG_PALETTE_WORD + 6u * count <= h.headerBytes) {
@@ -159,7 +150,7 @@ static void ReadGemColours(ByteReader file, const GemHeader& h, RGBQUAD* colours
     uint16_t stColours[16];
     for (uint16_t& w : stColours)
         if ((w = Get16BE(&words)) > 0x777 || (w & 0x888)) return;
-    for (int i = 0; i < 16; i++) SetStColour(stColours[i], &colours[i]);
+    for (int i = 0; i < 16; i++) SetStColour(&colours[i], stColours[i]);
 }
 
 // Pixels about twice as tall as wide, as the ST's medium resolution has

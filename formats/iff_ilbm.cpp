@@ -205,12 +205,6 @@ static void SetRgb(RGBQUAD* c, uint8_t r, uint8_t g, uint8_t b)
     c->rgbReserved = 0;
 }
 
-// The colour of an ST colour word at the current colour scale.
-static void SetStColour(RGBQUAD* c, uint16_t word)
-{
-    SetRgb(c, StGunLevel(word >> 8), StGunLevel(word >> 4), StGunLevel(word));
-}
-
 // Whether a CMAP value is a 4-bit STE level written out at 8 bits: the
 // level in the high nibble, the low nibble 0 or the level again.
 static int IsFourBitLevel(uint8_t value)
@@ -280,11 +274,7 @@ static void ReadColours(const IlbmPicture& p, int raster, RGBQUAD* colours)
         SetRgb(&colours[i], rgb[0], rgb[1], rgb[2]);
     }
     // A picture without colours of its own: black on white, or a grey ramp.
-    if (!p.cmap.base)
-        for (int i = 0; i < count; i++) {
-            uint8_t grey = (uint8_t)(255 - i * 255 / (count - 1));
-            SetRgb(&colours[i], grey, grey, grey);
-        }
+    if (!p.cmap.base) SetGreyRamp(colours, count);
 }
 
 // The raster palette in force from line y: the entry with the largest line
