@@ -10,11 +10,12 @@ void LowLineToColours(const uint8_t* line, uint8_t* colours)
 {
     // Shifts by 1-3 bits keep every byte's 0 or 1 inside its own byte.
     const uint64_t* t = kPlaneSpread.bytes;
-    for (int group = 0; group < 20; group++, line += 8, colours += 16)
-        for (int half = 0; half < 2; half++) {
-            uint64_t eight = t[line[half]] | t[line[2 + half]] << 1 | t[line[4 + half]] << 2 | t[line[6 + half]] << 3;
-            memcpy(colours + 8 * half, &eight, 8);
-        }
+    for (int group = 0; group < 20; group++, line += 8, colours += 16) {
+        uint64_t left = t[line[0]] | t[line[2]] << 1 | t[line[4]] << 2 | t[line[6]] << 3;
+        uint64_t right = t[line[1]] | t[line[3]] << 1 | t[line[5]] << 2 | t[line[7]] << 3;
+        memcpy(colours, &left, 8);
+        memcpy(colours + 8, &right, 8);
+    }
 }
 
 void StWordsToBgr(const uint16_t* words, size_t count, BgrColour* out)

@@ -68,7 +68,7 @@ static size_t UnpackPhotoChromeBlock(ByteReader* in, uint8_t* out, size_t count,
             // Bytes past the block's end are zeros.
             size_t held = Remaining(in), take = fit < held ? fit : held;
             if (take) memcpy(out + n, Peek(in, take), take);
-            memset(out + n + take, 0, fit - take);
+            if (take < fit) memset(out + n + take, 0, fit - take);
             Skip(in, bytes);
         } else if (itemBytes == 1) {
             memset(out + n, Get8(in), fit);

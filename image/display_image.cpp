@@ -62,14 +62,6 @@ uint8_t VdiIntensityLevel(unsigned intensity)
     return (uint8_t)(intensity * (stColours.scale == COLOURS_WINDOW ? 252 : 255) / 1000);
 }
 
-void SetStColour(RGBQUAD* colour, uint16_t colourWord)
-{
-    colour->rgbRed = StGunLevel(colourWord >> 8);
-    colour->rgbGreen = StGunLevel(colourWord >> 4);
-    colour->rgbBlue = StGunLevel(colourWord);
-    colour->rgbReserved = 0;
-}
-
 void SetStPaletteEntry(int16_t index, uint16_t colourWord)
 {
     if (index < 0 || index >= ST_PALETTE_COLOURS) return;

@@ -83,7 +83,13 @@ uint8_t VdiIntensityLevel(unsigned intensity);
 
 // Sets colour from an ST colour word 0x0RGB at the current scale: each
 // gun's level by StGunLevel, rgbReserved 0.
-void SetStColour(RGBQUAD* colour, uint16_t colourWord);
+inline void SetStColour(RGBQUAD* colour, uint16_t colourWord)
+{
+    colour->rgbRed = StGunLevel(colourWord >> 8);
+    colour->rgbGreen = StGunLevel(colourWord >> 4);
+    colour->rgbBlue = StGunLevel(colourWord);
+    colour->rgbReserved = 0;
+}
 // Writes palette[index] from an ST colour word 0x0RGB at the current scale.
 void SetStPaletteEntry(int16_t index, uint16_t colourWord);
 // Sets palette entries 0-15 from the 16 ST colour words that words reads

@@ -170,7 +170,10 @@ size_t MinimalDegasElite(const uint8_t* data, size_t size, uint8_t* pixels)
 void CountMinimalPass(const std::string& lowerPath, const uint8_t* data, uint32_t size)
 {
     size_t n = lowerPath.size();
-    if (n < 4 || lowerPath.compare(n - 4, 3, ".pc") != 0 || !displayImage.bits) return;
+    // .pc1 and .pc2: low and medium resolution.
+    if (n < 4 || lowerPath.compare(n - 4, 3, ".pc") != 0 || (lowerPath[n - 1] != '1' && lowerPath[n - 1] != '2') ||
+        !displayImage.bits)
+        return;
     static uint8_t pixels[64000];
     std::string name = "minimal " + lowerPath;
     CALLGRIND_ZERO_STATS;
