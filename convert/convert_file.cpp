@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "app/app_state.h"
 #include "convert/containers.h"
 #include "convert/gif_writer.h"
@@ -59,8 +61,6 @@ static std::string KindOf(const std::string& path)
     return NotRegularReason(stat(path.c_str(), &st) == 0 ? st.st_mode : 0);
 }
 
-static std::string RuleText(int rule) { return "loader rule " + std::to_string(rule); }
-
 // Says in load why the loader did not show name (opened relative to the
 // current folder) or what it warned of when it did.
 static int ExplainLoad(int shown, const LoadReport& report, const std::string& name, int statusTexts,
@@ -99,19 +99,16 @@ static int ExplainLoad(int shown, const LoadReport& report, const std::string& n
         break;
     }
     case LOAD_REFUSED_BY_SIZE:
-        load->refusal = "no format of the loader takes this name and size (" + size + ", not read" +
-                        (report.choice.rule ? ", " + RuleText(report.choice.rule) : std::string()) + ")";
+        load->refusal = "no format of the loader takes this name and size (" + size + ", not read)";
         break;
     default:
-        if (newText && !report.choice.rule) load->refusal = text;
-        else if (newText) load->refusal = text + " (" + RuleText(report.choice.rule) + ")";
+        if (newText) load->refusal = text;
         else if (report.choice.signatureFailed)
-            load->refusal = "its name says a format whose signature it lacks (" + RuleText(report.choice.rule) + ")";
+            load->refusal = "its name says a format whose signature it lacks";
         else if (report.choice.picksDecoder)
-            load->refusal = "its name and size say a format whose check it fails (" + RuleText(report.choice.rule) + ")";
+            load->refusal = "its name and size say a format whose check it fails";
         else
-            load->refusal = "no format of the loader takes this name and size (" + size + ", " +
-                            RuleText(report.choice.rule) + ")";
+            load->refusal = "no format of the loader takes this name and size (" + size + ")";
         break;
     }
     return 0;
@@ -391,8 +388,13 @@ static const char* PlaybackEndName(PlaybackEnd end)
 static std::string DescribePicture(const ConvertOptions& options, const std::string& formatName)
 {
     const BITMAPINFOHEADER& h = displayImage.header;
+    // The colours are counted on the still picture; the playback is measured
+    // from the state the load left.
     Picture picture;
-    int colours = RenderDisplayImage(PictureScale{1, 1}, &picture) ? DistinctColours(picture) : 0;
+    int rendered = RenderDisplayImage(PictureScale{1, 1}, &picture);
+    if (rendered && picture.indexed && stillColours.count > 0)
+        memcpy(picture.palette, stillColours.palette, sizeof(RGBQUAD) * (size_t)std::min(stillColours.count, 256));
+    int colours = rendered ? DistinctColours(picture) : 0;
     int kind = displayImage.animationKind;
     PlaybackLimits limits = {options.frames, options.maxMs};
     PlaybackLoop loop;
@@ -462,10 +464,13 @@ ConvertOutcome ConvertFile(const ConvertOptions& options, const ConvertJob& job)
         ok = 1;
     } else {
         PictureScale scale = ScaleForDisplay(options.zoom, options.aspect);
-        if (options.format == OUTPUT_GIF)
+        if (options.format == OUTPUT_GIF) {
             ok = EncodeAnimatedGif(&load, scale, options.frames, options.maxMs, &bytes, &error);
-        else
+        } else {
+            // A still is the picture in the colours its file marks as its own.
+            ShowStillColours();
             ok = EncodeStill(options.format, scale, &bytes, &error);
+        }
         ReleaseConvertedPicture();
         // Checked again just before the write: the input may have been
         // linked to the output's name meanwhile.

@@ -78,6 +78,8 @@ static void ReleaseCore()
 // holds no pixels. May throw std::bad_alloc.
 static int RenderThumbnail(int maxSide, Thumbnail* out)
 {
+    // A thumbnail is a still: the picture in the colours its file marks.
+    ShowStillColours();
     Picture picture;
     if (!RenderDisplayImage(ScaleForDisplay(1, 1), &picture)) return 0;
     std::vector<uint8_t> rgb((size_t)picture.width * picture.height * 3);

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "tests/convert/convert_support.h"
+#include "res/version.h"
 #include "thumbnail/thumbnail.h"
 #include "thumbnail/thumbnail_types.h"
 
@@ -113,6 +115,24 @@ TEST_F(ThumbnailCore, ItIsTheShownPictureOrASmallCopyOfIt)
         ASSERT_EQ(thumbnail.height, c.height) << c.maxSide;
         EXPECT_EQ(PixelsDifferingFromShown(thumbnail, c.step, c.step), 0) << c.maxSide;
     }
+}
+
+// An Art Director thumbnail is the picture in the palette its file marks as
+// shown (here 3), not the first of its sequence.
+TEST_F(ThumbnailCore, ArtDirectorShowsThePaletteItsFileMarks)
+{
+    Bytes file = MakeStScreen(4, Blocks);
+    for (int p = 0; p < 8; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(file, (uint16_t)(p == 3 ? kTestPalette[i] : 0x0700));
+    file.resize(32512, 0);
+    file[32287] = 3;
+    std::string path = WriteTempFile("marked.art", file);
+    Thumbnail thumbnail;
+    ASSERT_EQ(MakeFileThumbnail(path.c_str(), 4096, &thumbnail), THUMBNAIL_DONE);
+    ASSERT_EQ(LoadBytes("marked.art", file), 1);
+    EXPECT_GT(PixelsDifferingFromShown(thumbnail, 1, 1), 0);
+    ShowStillColours();
+    EXPECT_EQ(PixelsDifferingFromShown(thumbnail, 1, 1), 0);
 }
 
 TEST_F(ThumbnailCore, MediumResolutionIsTwiceAsHighAsInTheWindow)
@@ -247,4 +267,38 @@ TEST(ThumbnailTypes, TheMimePackageAndTheHandlerListAgree)
                             ".iff", ".lbm", ".pac", ".ca1", ".ic1", ".pcs", ".mpp", ".pbx", ".sc0", ".cl0", ".pg0",
                             ".ce1", ".spx", ".tn4", ".tn6", ".pak"})
         EXPECT_TRUE(extensions.count(ext)) << ext;
+}
+
+// --help and --version go to stdout with status 0, and the manual page
+// names the options the usage names.
+TEST(ThumbnailerCommandLine, HelpAndVersionGoToStandardOutput)
+{
+    struct Case {
+        const char* option;
+        const char* starts;
+    } cases[] = {{"--help", "usage: pixmoor-thumbnail SIZE INPUT OUTPUT\n"},
+                 {"-h", "usage: pixmoor-thumbnail SIZE INPUT OUTPUT\n"},
+                 {"--version", "pixmoor-thumbnail " PIXMOOR_VERSION "\n"},
+                 {"-V", "pixmoor-thumbnail " PIXMOOR_VERSION "\n"}};
+    for (const Case& c : cases) {
+        std::string command = std::string(PIXMOOR_THUMBNAILER) + " " + c.option + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string out;
+        char block[4096];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, got);
+        int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.option;
+        EXPECT_EQ(out.rfind(c.starts, 0), 0u) << c.option << ": " << out;
+        if (out.find("usage") == 0) {
+            std::ifstream in(std::string(PIXMOOR_SOURCE_DIR) + "/docs/man/pixmoor-thumbnail.1");
+            std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const char* option : {"\\fB\\-h\\fR", "\\fB\\-\\-help\\fR", "\\fB\\-V\\fR", "\\fB\\-\\-version\\fR"})
+                EXPECT_NE(page.find(option), std::string::npos) << option;
+            for (const char* option : {"-h, --help", "-V, --version"})
+                EXPECT_NE(out.find(option), std::string::npos) << option;
+            EXPECT_NE(page.find("Pixmoor " PIXMOOR_VERSION), std::string::npos);
+        }
+    }
 }
