@@ -26,6 +26,7 @@
 #include "formats/gem_image_repair.h"
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -604,8 +605,8 @@ void DecodeGemImage(ByteReader* file, int)
     memset(colours, 0, sizeof colours);
     if (!chunky) ReadGemColours(*file, h, colours);
     size_t lineBytes = (size_t)ScanLineBytes(h);
-    uint8_t* line = (uint8_t*)calloc(1, lineBytes + LINE_SPARE);
-    uint8_t* indices = (uint8_t*)calloc(1, (size_t)(h.width + 7) / 8 * 8 + 8);
+    uint8_t* line = (uint8_t*)AllocateDecodeMemory(1, ScanLineBytes(h), LINE_SPARE, ALLOCATE_ZEROED);
+    uint8_t* indices = (uint8_t*)AllocateDecodeMemory(((uint64_t)h.width + 7) / 8, 8, 8, ALLOCATE_ZEROED);
     if (!line || !indices) {
         free(line);
         free(indices);

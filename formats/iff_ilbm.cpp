@@ -26,6 +26,7 @@
 #include "formats/pack_bits.h"
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -339,8 +340,9 @@ void DecodeIffIlbm(ByteReader* file, int)
     size_t planeBytes = (size_t)PlaneRowBytes(p);
     size_t rowBytes = planeBytes * StoredPlanes(p);
     size_t bodyBytes = rowBytes * p.height;
-    uint8_t* body = (uint8_t*)calloc(1, bodyBytes);
-    uint8_t* indices = (uint8_t*)calloc(1, planeBytes * 8);
+    // The sizes are checked again in 64 bits, whatever the refusal let through.
+    uint8_t* body = (uint8_t*)AllocateDecodeMemory(PlaneRowBytes(p) * StoredPlanes(p), p.height, 0, ALLOCATE_ZEROED);
+    uint8_t* indices = (uint8_t*)AllocateDecodeMemory(PlaneRowBytes(p), 8, 0, ALLOCATE_ZEROED);
     if (!body || !indices) {
         free(body);
         free(indices);

@@ -170,7 +170,8 @@ void DecodePhotoChrome(ByteReader* in, int)
 
     int screens = mode ? 2 : 1;
     // Every byte of a screen is written as it is read.
-    PhotoChromeScreen* screen = (PhotoChromeScreen*)AllocateDecodeMemory(screens, sizeof(PhotoChromeScreen), 0, ALLOCATE_UNFILLED);
+    PhotoChromeScreen* screen =
+        (PhotoChromeScreen*)AllocateDecodeMemory(screens, sizeof(PhotoChromeScreen), 0, ALLOCATE_UNFILLED);
     if (!screen) {
         SetStatusText("Not enough memory to show this image");
         return;
