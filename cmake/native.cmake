@@ -1,51 +1,29 @@
 # Native build: the core with the host window seam, under ASan and UBSan,
 # its tests, the fuzz targets and the project's own generators.
-# Only the shipped converter and thumbnailer (scripts/install.sh): no
-# tests, no sanitizers, nothing but what pixmoor-convert and
-# pixmoor-thumbnail link.
+#
+# Which targets exist follows from three options, at most one of them on:
+#   PIXMOOR_CONVERTER_ONLY  the shipped converter and thumbnailer alone
+#                           (scripts/install.sh): no tests, no sanitizers,
+#                           nothing but what they link;
+#   PIXMOOR_BENCH           the benchmarks on an optimised core without
+#                           sanitizers, and the converter (scripts/bench*.sh);
+#   PIXMOOR_FUZZ            the fuzz targets (scripts/fuzz.sh);
+#   none                    the checked core, the generators and the native
+#                           tier's tests: the core's, the converter's, the
+#                           thumbnailer's and the web page's.
 option(PIXMOOR_CONVERTER_ONLY "Build pixmoor-convert and pixmoor-thumbnail alone" OFF)
+set(PIXMOOR_NATIVE_TESTS OFF)
+if(NOT PIXMOOR_CONVERTER_ONLY AND NOT PIXMOOR_BENCH AND NOT PIXMOOR_FUZZ)
+    set(PIXMOOR_NATIVE_TESTS ON)
+endif()
+
 if(PIXMOOR_CONVERTER_ONLY)
     include(cmake/convert.cmake)
     include(cmake/thumbnail_native.cmake)
-    return()
-endif()
-
-enable_testing()
-include(GoogleTest)
-
-set(PIXMOOR_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-if(PIXMOOR_FUZZ)
-    # UBSan's pointer-overflow check puts a compare after every pointer step,
-    # and libFuzzer's compare tracing then calls out on each of them: three
-    # to five times the cost of an input for nothing the fuzzer can use.
-    # ASan still catches every access outside a buffer, and the native tests
-    # run the same code with the whole of UBSan.
-    list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link -fno-sanitize=pointer-overflow)
-endif()
-
-if(PIXMOOR_BENCH)
-    set(PIXMOOR_SANITIZERS "")
-endif()
-# Line coverage of the fuzz corpus (scripts/fuzz.sh): clang's source-based
-# coverage instead of the sanitizers.
-option(PIXMOOR_COVERAGE "Build the fuzz targets with source-based coverage, no sanitizers" OFF)
-set(PIXMOOR_SANITIZER_LINK -fsanitize=address,undefined)
-if(PIXMOOR_COVERAGE)
-    set(PIXMOOR_SANITIZERS -fprofile-instr-generate -fcoverage-mapping)
-    set(PIXMOOR_SANITIZER_LINK -fprofile-instr-generate)
-endif()
-add_library(pixmoor_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp)
-target_compile_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZERS} -g)
-target_link_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZER_LINK})
-
-add_executable(make_samples samples/make_samples.cpp)
-add_executable(make_icon res/make_icon.cpp)
-
-# Benchmarks (speed, not tests): a separate optimised build without
-# sanitizers, see scripts/bench.sh.
-if(PIXMOOR_BENCH)
+elseif(PIXMOOR_BENCH)
+    # Benchmarks (speed, not tests), see scripts/bench.sh.
     find_package(benchmark REQUIRED)
-    add_library(pixmoor_bench_core STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp ${PIXMOOR_TEST_FIXTURES})
+    pixmoor_core_target(pixmoor_bench_core STATIC HOST SOURCES ${PIXMOOR_TEST_FIXTURES})
     add_executable(pixmoor_bench tests/bench/decode_bench.cpp)
     target_link_libraries(pixmoor_bench pixmoor_bench_core benchmark::benchmark)
     # Instruction counts of one load under callgrind, see scripts/instructions.sh.
@@ -59,7 +37,35 @@ if(PIXMOOR_BENCH)
     # The directory functions' loop without Windows, see scripts/bench_directory.sh.
     add_executable(pixmoor_directory_bench tests/bench/directory_bench.cpp)
     target_link_libraries(pixmoor_directory_bench pixmoor_bench_core)
-    return()
+    add_executable(make_samples samples/make_samples.cpp)
+    add_executable(make_icon res/make_icon.cpp)
+else()
+    enable_testing()
+    include(GoogleTest)
+
+    set(PIXMOOR_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    set(PIXMOOR_SANITIZER_LINK -fsanitize=address,undefined)
+    if(PIXMOOR_FUZZ)
+        # UBSan's pointer-overflow check puts a compare after every pointer step,
+        # and libFuzzer's compare tracing then calls out on each of them: three
+        # to five times the cost of an input for nothing the fuzzer can use.
+        # ASan still catches every access outside a buffer, and the native tests
+        # run the same code with the whole of UBSan.
+        list(APPEND PIXMOOR_SANITIZERS -fsanitize=fuzzer-no-link -fno-sanitize=pointer-overflow)
+    endif()
+    # Line coverage of the fuzz corpus (scripts/fuzz.sh): clang's source-based
+    # coverage instead of the sanitizers.
+    option(PIXMOOR_COVERAGE "Build the fuzz targets with source-based coverage, no sanitizers" OFF)
+    if(PIXMOOR_COVERAGE)
+        set(PIXMOOR_SANITIZERS -fprofile-instr-generate -fcoverage-mapping)
+        set(PIXMOOR_SANITIZER_LINK -fprofile-instr-generate)
+    endif()
+    pixmoor_core_target(pixmoor_core STATIC HOST)
+    target_compile_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZERS} -g)
+    target_link_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZER_LINK})
+
+    add_executable(make_samples samples/make_samples.cpp)
+    add_executable(make_icon res/make_icon.cpp)
 endif()
 
 if(PIXMOOR_FUZZ)
@@ -70,31 +76,32 @@ if(PIXMOOR_FUZZ)
         target_link_libraries(${name} pixmoor_core)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     endforeach()
-    return()
 endif()
 
-# The frames the core renders for a file, for the end-to-end tests and for
-# looking at decodes by eye.
-add_executable(render_frames tests/e2e/render_frames.cpp)
-target_link_libraries(render_frames pixmoor_core)
+if(PIXMOOR_NATIVE_TESTS)
+    # The frames the core renders for a file, for the end-to-end tests and for
+    # looking at decodes by eye.
+    add_executable(render_frames tests/e2e/render_frames.cpp)
+    target_link_libraries(render_frames pixmoor_core)
 
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-file(GLOB PIXMOOR_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
-add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS} ${PIXMOOR_TEST_FIXTURES})
-target_link_libraries(pixmoor_native_tests pixmoor_core GTest::gtest_main)
-target_compile_definitions(pixmoor_native_tests PRIVATE
-    PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
-    PIXMOOR_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples"
-    PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-gtest_discover_tests(pixmoor_native_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS native)
+    file(GLOB PIXMOOR_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
+    add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS} ${PIXMOOR_TEST_FIXTURES})
+    target_link_libraries(pixmoor_native_tests pixmoor_core GTest::gtest_main)
+    target_compile_definitions(pixmoor_native_tests PRIVATE
+        PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+        PIXMOOR_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples"
+        PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(pixmoor_native_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS native)
 
-# The bundled samples must be what the generator writes today.
-add_test(NAME samples_are_current
-    COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:make_samples> -DSAMPLES=${CMAKE_SOURCE_DIR}/samples
-            -DOUT=${CMAKE_BINARY_DIR}/samples -P ${CMAKE_SOURCE_DIR}/cmake/check_samples.cmake)
-set_tests_properties(samples_are_current PROPERTIES LABELS native TIMEOUT 60)
-include(cmake/convert.cmake)
-include(cmake/thumbnail_native.cmake)
-include(cmake/web_tests.cmake)
+    # The bundled samples must be what the generator writes today.
+    add_test(NAME samples_are_current
+        COMMAND ${CMAKE_COMMAND} -DGENERATOR=$<TARGET_FILE:make_samples> -DSAMPLES=${CMAKE_SOURCE_DIR}/samples
+                -DOUT=${CMAKE_BINARY_DIR}/samples -P ${CMAKE_SOURCE_DIR}/cmake/check_samples.cmake)
+    set_tests_properties(samples_are_current PROPERTIES LABELS native TIMEOUT 60)
+    include(cmake/convert.cmake)
+    include(cmake/thumbnail_native.cmake)
+    include(cmake/web_tests.cmake)
+endif()

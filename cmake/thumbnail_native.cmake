@@ -35,27 +35,26 @@ add_custom_command(OUTPUT ${PIXMOOR_MIME_PACKAGE}
     DEPENDS pixmoor-mime-package
     COMMENT "Making the MIME package from the format descriptors")
 add_custom_target(pixmoor_mime_package ALL DEPENDS ${PIXMOOR_MIME_PACKAGE})
-if(PIXMOOR_CONVERTER_ONLY)
-    return()
+
+if(PIXMOOR_NATIVE_TESTS)
+    file(GLOB PIXMOOR_THUMBNAIL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/thumbnail/*_test.cpp)
+    add_executable(pixmoor_thumbnail_tests ${PIXMOOR_THUMBNAIL_TESTS} thumbnail/thumbnail.cpp thumbnail/thumbnail_types.cpp
+                   tests/native/test_support.cpp tests/convert/convert_support.cpp ${PIXMOOR_TEST_FIXTURES})
+    target_link_libraries(pixmoor_thumbnail_tests pixmoor_convert_checked GTest::gtest_main)
+    target_compile_definitions(pixmoor_thumbnail_tests PRIVATE
+        PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+        PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        PIXMOOR_MIME_PACKAGE="${PIXMOOR_MIME_PACKAGE}"
+        PIXMOOR_CONVERT="$<TARGET_FILE:pixmoor-convert-checked>"
+        PIXMOOR_CONVERT_PLAIN="$<TARGET_FILE:pixmoor-convert>"
+        PIXMOOR_THUMBNAILER="$<TARGET_FILE:pixmoor-thumbnail>")
+    gtest_discover_tests(pixmoor_thumbnail_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS native)
+
+    add_dependencies(pixmoor_thumbnail_tests pixmoor_mime_package)
+
+    add_test(NAME thumbnail_tumbler
+        COMMAND bash ${CMAKE_SOURCE_DIR}/tests/thumbnail/test_tumbler.sh $<TARGET_FILE:pixmoor-thumbnail>
+                ${PIXMOOR_MIME_PACKAGE})
+    set_tests_properties(thumbnail_tumbler PROPERTIES LABELS native TIMEOUT 320
+        ENVIRONMENT "PIXMOOR_CORPUS=${PIXMOOR_CORPUS_DIR};PIXMOOR_SAMPLES=${CMAKE_SOURCE_DIR}/samples")
 endif()
-
-file(GLOB PIXMOOR_THUMBNAIL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/thumbnail/*_test.cpp)
-add_executable(pixmoor_thumbnail_tests ${PIXMOOR_THUMBNAIL_TESTS} thumbnail/thumbnail.cpp thumbnail/thumbnail_types.cpp
-               tests/native/test_support.cpp tests/convert/convert_support.cpp ${PIXMOOR_TEST_FIXTURES})
-target_link_libraries(pixmoor_thumbnail_tests pixmoor_convert_checked GTest::gtest_main)
-target_compile_definitions(pixmoor_thumbnail_tests PRIVATE
-    PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
-    PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    PIXMOOR_MIME_PACKAGE="${PIXMOOR_MIME_PACKAGE}"
-    PIXMOOR_CONVERT="$<TARGET_FILE:pixmoor-convert-checked>"
-    PIXMOOR_CONVERT_PLAIN="$<TARGET_FILE:pixmoor-convert>"
-    PIXMOOR_THUMBNAILER="$<TARGET_FILE:pixmoor-thumbnail>")
-gtest_discover_tests(pixmoor_thumbnail_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS native)
-
-add_dependencies(pixmoor_thumbnail_tests pixmoor_mime_package)
-
-add_test(NAME thumbnail_tumbler
-    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/thumbnail/test_tumbler.sh $<TARGET_FILE:pixmoor-thumbnail>
-            ${PIXMOOR_MIME_PACKAGE})
-set_tests_properties(thumbnail_tumbler PROPERTIES LABELS native TIMEOUT 320
-    ENVIRONMENT "PIXMOOR_CORPUS=${PIXMOOR_CORPUS_DIR};PIXMOOR_SAMPLES=${CMAKE_SOURCE_DIR}/samples")

@@ -3,14 +3,12 @@
 # test under Wine: registered with regsvr32 in a fresh prefix and driven by
 # thumbnail_host.exe the way Explorer drives it. Built by both Windows
 # toolchains; the 64-bit build (cmake/mingw-x86_64.cmake) makes only these.
-set(PIXMOOR_THUMBNAIL_SOURCES
+pixmoor_core_target(pixmoor_thumbnail SHARED HOST SOURCES
     thumbnail/thumbnail_handler.cpp
     thumbnail/thumbnail.cpp
     thumbnail/thumbnail_types.cpp
     render/picture.cpp
-    image/platform_host.cpp
-    ${PIXMOOR_CORE_SOURCES})
-add_library(pixmoor_thumbnail SHARED ${PIXMOOR_THUMBNAIL_SOURCES} thumbnail/pixmoor_thumbnail.def)
+    thumbnail/pixmoor_thumbnail.def)
 set_target_properties(pixmoor_thumbnail PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_compile_options(pixmoor_thumbnail PRIVATE -O2)
 target_link_options(pixmoor_thumbnail PRIVATE -static -static-libgcc -static-libstdc++)

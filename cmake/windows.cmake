@@ -1,16 +1,8 @@
 # Windows build (MinGW-w64 i686): Pixmoor.exe, the in-process tests that run
 # under Wine against the real main window, and the end-to-end tests that
 # drive Pixmoor.exe from outside.
-enable_testing()
 set(PIXMOOR_HOME_PAGE "https://pixmoor.example.org/" CACHE STRING "Address opened by Help > Home Page")
 set(PIXMOOR_SAMPLES_BUILD_DIR "" CACHE PATH "Samples and expected pictures written by the native make_samples")
-set(PIXMOOR_NATIVE_BUILD_DIR "" CACHE PATH "The native build, whose render_frames writes the frames the core shows")
-
-# The Explorer thumbnail handler; the 64-bit build makes nothing else.
-include(cmake/thumbnail_windows.cmake)
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    return()
-endif()
 
 # Static runtime: the .exe needs no MinGW DLL beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -25,6 +17,7 @@ set(PIXMOOR_WIN32_SOURCES
     image/platform_win32.cpp
     settings/associations_dialog.cpp
     settings/file_types.cpp
+    settings/registry.cpp
     settings/settings.cpp
     tools/browse_directory.cpp
     tools/clipboard.cpp
@@ -33,7 +26,7 @@ set(PIXMOOR_WIN32_SOURCES
     tools/slideshow.cpp)
 set(PIXMOOR_WIN32_LIBS comctl32 comdlg32 gdi32 shell32 user32 advapi32)
 
-add_library(pixmoor_app STATIC ${PIXMOOR_CORE_SOURCES} ${PIXMOOR_WIN32_SOURCES})
+pixmoor_core_target(pixmoor_app STATIC SOURCES ${PIXMOOR_WIN32_SOURCES})
 target_compile_definitions(pixmoor_app PUBLIC PIXMOOR_HOME_PAGE="${PIXMOOR_HOME_PAGE}")
 target_link_libraries(pixmoor_app PUBLIC ${PIXMOOR_WIN32_LIBS})
 

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "app/app_state.h"
 #include "convert/containers.h"
@@ -381,26 +380,6 @@ static std::string JsonString(const std::string& s)
         }
     }
     return out + "\"";
-}
-
-static int DistinctColours(const Picture& picture)
-{
-    std::unordered_set<uint32_t> seen;
-    size_t n = (size_t)picture.width * picture.height;
-    if (picture.indexed) {
-        uint8_t used[256] = {0};
-        for (size_t i = 0; i < n; i++) used[picture.pixels[i]] = 1;
-        for (int i = 0; i < 256; i++) {
-            const RGBQUAD& c = picture.palette[i];
-            if (used[i]) seen.insert((uint32_t)c.rgbRed << 16 | c.rgbGreen << 8 | c.rgbBlue);
-        }
-    } else {
-        for (size_t i = 0; i < n; i++) {
-            const uint8_t* p = &picture.pixels[3 * i];
-            seen.insert((uint32_t)p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    }
-    return (int)seen.size();
 }
 
 static const char* PlaybackEndName(PlaybackEnd end)

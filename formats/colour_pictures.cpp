@@ -4,35 +4,18 @@
 #include <string.h>
 
 #include "image/display_image.h"
-
-// Each plane byte spread over eight bytes of 0 or 1, leftmost pixel first,
-// laid out in memory as the eight pixels are.
-struct SpreadBytes {
-    uint64_t of[256];
-};
-
-static SpreadBytes MakeSpreadBytes()
-{
-    SpreadBytes table;
-    for (int b = 0; b < 256; b++) {
-        uint8_t pixels[8];
-        for (int k = 0; k < 8; k++) pixels[k] = (uint8_t)((b >> (7 - k)) & 1);
-        memcpy(&table.of[b], pixels, 8);
-    }
-    return table;
-}
-
-static const SpreadBytes kSpread = MakeSpreadBytes();
+#include "image/plane_spread.h"
 
 void LowLineToColours(const uint8_t* line, uint8_t* colours)
 {
     // Shifts by 1-3 bits keep every byte's 0 or 1 inside its own byte.
-    for (int group = 0; group < 20; group++, line += 8, colours += 16)
-        for (int half = 0; half < 2; half++) {
-            uint64_t eight = kSpread.of[line[half]] | kSpread.of[line[2 + half]] << 1 |
-                             kSpread.of[line[4 + half]] << 2 | kSpread.of[line[6 + half]] << 3;
-            memcpy(colours + 8 * half, &eight, 8);
-        }
+    const uint64_t* t = kPlaneSpread.bytes;
+    for (int group = 0; group < 20; group++, line += 8, colours += 16) {
+        uint64_t left = t[line[0]] | t[line[2]] << 1 | t[line[4]] << 2 | t[line[6]] << 3;
+        uint64_t right = t[line[1]] | t[line[3]] << 1 | t[line[5]] << 2 | t[line[7]] << 3;
+        memcpy(colours, &left, 8);
+        memcpy(colours + 8, &right, 8);
+    }
 }
 
 void StWordsToBgr(const uint16_t* words, size_t count, BgrColour* out)
@@ -66,9 +49,9 @@ void PlaneLineToColours(const uint8_t* plane0, size_t planeBytes, uint8_t* colou
     const uint8_t* p1 = plane0 + planeBytes;
     const uint8_t* p2 = p1 + planeBytes;
     const uint8_t* p3 = p2 + planeBytes;
+    const uint64_t* t = kPlaneSpread.bytes;
     for (int i = 0; i < 40; i++, colours += 8) {
-        uint64_t eight = kSpread.of[plane0[i]] | kSpread.of[p1[i]] << 1 | kSpread.of[p2[i]] << 2 |
-                         kSpread.of[p3[i]] << 3;
+        uint64_t eight = t[plane0[i]] | t[p1[i]] << 1 | t[p2[i]] << 2 | t[p3[i]] << 3;
         memcpy(colours, &eight, 8);
     }
 }

@@ -92,6 +92,10 @@ void DecodeComputerEyes(ByteReader* in, int)
     EyesLayout layout;
     if (!EyesLayoutOf(Get16BE(&file), &layout)) return;
     if (!BeginDecode(in, EYES_HEADER_BYTES + layout.bytes)) return;
+    // The whole capture, which the loop below reads in any order.
+    ByteReader capture = SubReader(*in, in->position + EYES_HEADER_BYTES, layout.bytes);
+    const uint8_t* data = Peek(&capture, layout.bytes);
+    if (!data) return;
     if (!BeginDisplayImage(layout.width, layout.height, 24, 0, EYES_HEADER_BYTES)) return;
     if (layout.height == 200 && layout.width == 640) displayImage.isMediumRes = 1;
 
@@ -109,8 +113,6 @@ void DecodeComputerEyes(ByteReader* in, int)
     // Bits 14-5 of a .ce2 word: red in the top five, green in the low five.
     for (unsigned v = 0; v < 1024; v++) redGreen5[v] = (uint32_t)Scale(v >> 5, 31) << 16 | Scale(v & 31, 31) << 8;
 
-    // BeginDecode made sure the file holds the whole capture.
-    const uint8_t* data = in->base + in->position + EYES_HEADER_BYTES;
     if (layout.width == 320) {
         // Three planes of 64000 bytes, red, green and blue, each column by column.
         WriteRows(320, 200, data, 200, [&](const uint8_t* at) {

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "formats/format_table.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 #include "res/resource.h"
@@ -120,31 +121,6 @@ int CyberSequenceFits(const uint8_t* bytes, uint32_t size)
     return WalkCyberFrames(file).frames > 0;
 }
 
-// Spreads the 16 bits of a plane word to bit 0 of each nibble: the leftmost
-// pixel (bit 15) lands in the top nibble.
-static uint64_t SpreadPlaneWord(uint16_t word)
-{
-    uint64_t x = word;
-    x = (x | (x << 24)) & 0x000000FF000000FFull;
-    x = (x | (x << 12)) & 0x000F000F000F000Full;
-    x = (x | (x << 6)) & 0x0303030303030303ull;
-    x = (x | (x << 3)) & 0x1111111111111111ull;
-    return x;
-}
-
-// Converts groups of four big-endian plane words (plane 0 first) into
-// 16 pixels of 4 bits each, two to a byte, the left one in the high nibble.
-static void PlaneGroupsToPixels(uint8_t* pixels, const uint8_t* planes, size_t groups)
-{
-    for (size_t group = 0; group < groups; group++) {
-        const uint8_t* w = planes + 8 * group;
-        uint64_t sixteen = 0;
-        for (int plane = 0; plane < 4; plane++)
-            sixteen |= SpreadPlaneWord((uint16_t)(w[2 * plane] << 8 | w[2 * plane + 1])) << plane;
-        for (int i = 0; i < 8; i++) pixels[8 * group + i] = (uint8_t)(sixteen >> (56 - 8 * i));
-    }
-}
-
 // The word run-length step into out (room bytes, even). Control words are
 // read until the data or the room is used up: bit 15 set copies the next
 // (control & 0x7FFF) words, 1 to 0x7FFF repeats the next word that often,
@@ -189,7 +165,7 @@ void UnpackCyberFrame(ByteReader* data, const CyberGeometry& g, uint8_t* slot, u
                 uint8_t* to = work + 2 * (row * rowWords + 4 * group + plane);
                 to[0] = slot[2 * n], to[1] = slot[2 * n + 1];
             }
-    PlaneGroupsToPixels(slot, work, size / 8);
+    PlaneGroupsToNibbles(slot, work, size / 8, 4);
 }
 
 // A stored frame: its data is ordinary interleaved ST rows of the frame's
@@ -201,7 +177,7 @@ static void UnpackStoredFrame(ByteReader* data, const CyberGeometry& g, uint8_t*
     size_t held = Remaining(data) < size ? Remaining(data) : size;
     memset(work, 0, size);
     CopyBytes(data, work, held);
-    PlaneGroupsToPixels(slot, work, size / 8);
+    PlaneGroupsToNibbles(slot, work, size / 8, 4);
 }
 
 void DrawCyberFrame(const uint8_t* frameHeader, const uint8_t* pixels)
@@ -279,8 +255,8 @@ void DecodeCyberSequence(ByteReader* in, int)
     CyberLayout layout = WalkCyberFrames(file);
     uint8_t* work = nullptr;
     if (layout.frames) {
-        cyberSequence.sequenceData = (uint8_t*)malloc((size_t)layout.keptBytes);
-        work = (uint8_t*)malloc(SCREEN_BYTES);
+        cyberSequence.sequenceData = (uint8_t*)AllocateDecodeMemory(1, layout.keptBytes, 0, ALLOCATE_UNFILLED);
+        work = (uint8_t*)AllocateDecodeMemory(1, SCREEN_BYTES, 0, ALLOCATE_UNFILLED);
         if (!cyberSequence.sequenceData || !work) {
             free(work);
             FreeCyberSequence();

@@ -11,7 +11,9 @@
 
 #include "formats/format_table.h"
 #include "formats/formats.h"
+#include "formats/pack_bits.h"
 #include "image/byte_reader.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -60,32 +62,6 @@ void DecodeDegas(ByteReader* file, int)
     ShowDegasScreen(*file);
 }
 
-// One run-length unit: a control byte c, then for c 0..127 c + 1 bytes as
-// they are, for c -1..-128 one byte repeated 1 - c times (2 to 129). Writes
-// at most room bytes to out and drops the rest of the unit; returns the
-// bytes written.
-static size_t UnpackUnit(ByteReader* in, uint8_t* out, size_t room)
-{
-    int c = (int8_t)Get8(in);
-    size_t count = c >= 0 ? (size_t)c + 1 : (size_t)(1 - c);
-    size_t kept = count < room ? count : room;
-    if (c >= 0) {
-        CopyBytes(in, out, kept);
-        Skip(in, count - kept);
-    } else {
-        memset(out, Get8(in), kept);
-    }
-    return kept;
-}
-
-// Fills out[0..length) with units; returns the bytes the data gave before it ended.
-static size_t UnpackStream(ByteReader* in, uint8_t* out, size_t length)
-{
-    size_t filled = 0;
-    while (filled < length && !AtEnd(in)) filled += UnpackUnit(in, out + filled, length - filled);
-    return filled;
-}
-
 // Unpacks the packed screen into the screen area of a zeroed rebuilt image.
 // Low and medium resolution: every line holds one packed line per plane
 // (40 or 80 bytes), each begun with a fresh unit, stored as that plane's
@@ -94,26 +70,48 @@ static size_t UnpackStream(ByteReader* in, uint8_t* out, size_t length)
 // filled the whole screen, 0 when it ended first.
 static int UnpackDegasEliteScreen(ByteReader* in, int planes, uint8_t* screen)
 {
-    if (planes == 1) return UnpackStream(in, screen, ST_SCREEN_BYTES) == ST_SCREEN_BYTES;
+    if (planes == 1) {
+        size_t filled = UnpackPackBits(in, screen, ST_SCREEN_BYTES);
+        memset(screen + filled, 0, ST_SCREEN_BYTES - filled);
+        return filled == ST_SCREEN_BYTES;
+    }
     size_t planeBytes = ST_LINE_BYTES / planes;
-    uint8_t line[ST_LINE_BYTES / 2];
+    // Each plane's line, with room for what its last unit may make past it.
+    uint8_t lines[4][ST_LINE_BYTES / 2 + PACKBITS_SPARE];
+    int whole = 1;
     for (int l = 0; l < ELITE_LINES; l++) {
         for (int p = 0; p < planes; p++) {
-            memset(line, 0, sizeof line);
-            size_t filled = UnpackStream(in, line, planeBytes);
-            uint8_t* words = screen + ST_LINE_BYTES * l + 2 * p;
-            for (size_t j = 0; j < planeBytes / 2; j++) memcpy(words + 2 * planes * j, line + 2 * j, 2);
-            if (filled < planeBytes) return 0;
+            size_t filled = whole ? UnpackPackBitsSpare(in, lines[p], planeBytes) : 0;
+            if (filled < planeBytes) {
+                memset(lines[p] + filled, 0, planeBytes - filled);
+                whole = 0;
+            }
+        }
+        // Word j of each plane's line becomes word j of the line's group j.
+        uint8_t* words = screen + ST_LINE_BYTES * l;
+        if (planes == 4) {
+            for (size_t j = 0; j < planeBytes; j += 2, words += 8) {
+                memcpy(words, lines[0] + j, 2);
+                memcpy(words + 2, lines[1] + j, 2);
+                memcpy(words + 4, lines[2] + j, 2);
+                memcpy(words + 6, lines[3] + j, 2);
+            }
+        } else {
+            for (size_t j = 0; j < planeBytes; j += 2, words += 4) {
+                memcpy(words, lines[0] + j, 2);
+                memcpy(words + 2, lines[1] + j, 2);
+            }
         }
     }
-    return 1;
+    return whole;
 }
 
 // Rebuilds a packed file as the 32066-byte uncompressed layout in image: the
 // first 34 bytes and the last 32 as in the file, the screen unpacked from
 // offset 34 up to the file's end (files without a trailer exist). Returns 1
 // when the data filled the whole screen, 0 when it ended first; the rest of
-// the screen then keeps the zeros image came with.
+// the screen, and a missing trailer, are then zeros. Every byte of image is
+// written.
 int RebuildDegasElite(ByteReader file, uint8_t* image)
 {
     CopyBytes(&file, image, DEGAS_SCREEN_OFFSET);
@@ -123,6 +121,8 @@ int RebuildDegasElite(ByteReader file, uint8_t* image)
     if (file.length >= DEGAS_SCREEN_OFFSET + ELITE_TRAILER_BYTES) {
         ByteReader trailer = SubReader(file, file.length - ELITE_TRAILER_BYTES, ELITE_TRAILER_BYTES);
         CopyBytes(&trailer, image + DEGAS_FILE_BYTES, ELITE_TRAILER_BYTES);
+    } else {
+        memset(image + DEGAS_FILE_BYTES, 0, ELITE_TRAILER_BYTES);
     }
     return whole && !file.overrun;
 }
@@ -135,7 +135,7 @@ void DecodeDegasElite(ByteReader* file, int compressed)
         ShowDegasScreen(*file);
         return;
     }
-    uint8_t* image = (uint8_t*)calloc(1, ELITE_FILE_BYTES);
+    uint8_t* image = (uint8_t*)AllocateDecodeMemory(1, ELITE_FILE_BYTES, 0, ALLOCATE_UNFILLED);
     if (!image) {
         SetStatusText("Not enough memory to show this image");
         return;

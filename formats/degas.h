@@ -15,7 +15,7 @@ int DegasResolutionKnown(const uint8_t* bytes, uint32_t size);
 int DegasElitePackedFits(const uint8_t* bytes, uint32_t size);
 
 // Rebuilds a packed Degas Elite file as the 32066-byte uncompressed layout
-// in image (32066 zeroed bytes): its first 34 bytes, the unpacked screen and
-// its last 32 bytes. Returns 1 when the packed data filled the whole
-// screen, 0 when it ended first (the rest of the screen stays 0).
+// in image (32066 bytes, each written): its first 34 bytes, the unpacked
+// screen and its last 32 bytes. Returns 1 when the packed data filled the
+// whole screen, 0 when it ended first (the rest of the screen is then 0).
 int RebuildDegasElite(ByteReader file, uint8_t* image);

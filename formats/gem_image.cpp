@@ -27,6 +27,7 @@
 #include "formats/gem_image_repair.h"
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -104,14 +105,6 @@ const char* GemImageRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-// An ST colour word at the current colour scale.
-static void SetStColour(uint16_t word, RGBQUAD* colour)
-{
-    colour->rgbRed = StGunLevel(word >> 8);
-    colour->rgbGreen = StGunLevel(word >> 4);
-    colour->rgbBlue = StGunLevel(word);
-}
-
 // Colours of pixel values when the file gives none: black on white for one
 // plane, the ST desktop's colours for 2 to 4, those and a grey ramp above.
 static void SetDefaultColours(int planes, RGBQUAD* colours)
@@ -127,7 +120,7 @@ static void SetDefaultColours(int planes, RGBQUAD* colours)
         colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = grey;
         colours[i].rgbReserved = 0;
     }
-    for (int i = 0; i < count; i++) SetStColour(words[i], &colours[i]);
+    for (int i = 0; i < count; i++) SetStColour(&colours[i], words[i]);
 }
 
 static uint8_t Intensity(uint16_t vdi)
@@ -144,8 +137,7 @@ static void ReadGemColours(ByteReader file, const GemHeader& h, RGBQUAD* colours
     SetDefaultColours(h.planes, colours);
     int count = 1 << h.planes;
     if (h.grey) {
-        for (int i = 0; i < count; i++)
-            colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = (uint8_t)(255 - i * 255 / (count - 1));
+        SetGreyRamp(colours, count);
         return;
     }
     if (h.ximg && (uint64_t)2 * XIMG_PALETTE_WORD + 6u * count <= h.headerBytes) {
@@ -162,7 +154,7 @@ static void ReadGemColours(ByteReader file, const GemHeader& h, RGBQUAD* colours
     uint16_t stColours[16];
     for (uint16_t& w : stColours)
         if ((w = Get16BE(&words)) > 0x777 || (w & 0x888)) return;
-    for (int i = 0; i < 16; i++) SetStColour(stColours[i], &colours[i]);
+    for (int i = 0; i < 16; i++) SetStColour(&colours[i], stColours[i]);
 }
 
 // Pixels about twice as tall as wide, as the ST's medium resolution has
@@ -614,8 +606,8 @@ void DecodeGemImage(ByteReader* file, int)
     memset(colours, 0, sizeof colours);
     if (!chunky) ReadGemColours(*file, h, colours);
     size_t lineBytes = (size_t)ScanLineBytes(h);
-    uint8_t* line = (uint8_t*)calloc(1, lineBytes + LINE_SPARE);
-    uint8_t* indices = (uint8_t*)calloc(1, (size_t)(h.width + 7) / 8 * 8 + 8);
+    uint8_t* line = (uint8_t*)AllocateDecodeMemory(1, ScanLineBytes(h), LINE_SPARE, ALLOCATE_ZEROED);
+    uint8_t* indices = (uint8_t*)AllocateDecodeMemory(((uint64_t)h.width + 7) / 8, 8, 8, ALLOCATE_ZEROED);
     if (!line || !indices) {
         free(line);
         free(indices);

@@ -6,8 +6,8 @@
 //   CMAP  red, green, blue bytes per colour
 //   BODY  rows top first, each plane's ((width + 15) / 16) words in turn
 //         (and a mask plane when masking is 1): stored (compression 0),
-//         ByteRun1 (1: n 0..127 copies n + 1 bytes, -1..-127 repeats the
-//         next byte 1 - n times, -128 is nothing), or Deluxe Paint ST's
+//         ByteRun1 (1: PackBits, see formats/pack_bits.h; a run may go on
+//         from one row into the next), or Deluxe Paint ST's
 //         vertical runs (2: one VDAT chunk per plane, see UnpackVdat)
 //   RAST  the ST's raster palettes: per entry a line word and 16 colour
 //         words, in force from that line down (see RasterSchedule)
@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "formats/format_table.h"
+#include "formats/pack_bits.h"
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -137,26 +139,6 @@ const char* IffIlbmRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-static void UnpackByteRun1(ByteReader* in, uint8_t* out, size_t length)
-{
-    size_t filled = 0;
-    while (filled < length && !AtEnd(in)) {
-        int n = (int8_t)Get8(in);
-        if (n == -128) continue;
-        size_t count = n >= 0 ? (size_t)n + 1 : (size_t)(1 - n);
-        size_t kept = count < length - filled ? count : length - filled;
-        if (n >= 0 && kept <= 8 && kept == count) {
-            for (size_t i = 0; i < kept; i++) out[filled + i] = Get8(in);
-        } else if (n >= 0) {
-            CopyBytes(in, out + filled, kept);
-            Skip(in, count - kept);
-        } else {
-            memset(out + filled, Get8(in), kept);
-        }
-        filled += kept;
-    }
-}
-
 // One plane of vertical runs: a VDAT chunk holds a word (2 + the number of
 // command bytes), the command bytes and then data words. Command 0: a word
 // n, then n words as they are; 1: a word n, then one word n times; -n: n
@@ -240,12 +222,6 @@ static void SetRgb(RGBQUAD* c, uint8_t r, uint8_t g, uint8_t b)
     c->rgbReserved = 0;
 }
 
-// The colour of an ST colour word at the current colour scale.
-static void SetStColour(RGBQUAD* c, uint16_t word)
-{
-    SetRgb(c, StGunLevel(word >> 8), StGunLevel(word >> 4), StGunLevel(word));
-}
-
 // Whether a CMAP value is a 4-bit STE level written out at 8 bits: the
 // level in the high nibble, the low nibble 0 or the level again.
 static int IsFourBitLevel(uint8_t value)
@@ -315,11 +291,7 @@ static void ReadColours(const IlbmPicture& p, int raster, RGBQUAD* colours)
         SetRgb(&colours[i], rgb[0], rgb[1], rgb[2]);
     }
     // A picture without colours of its own: black on white, or a grey ramp.
-    if (!p.cmap.base)
-        for (int i = 0; i < count; i++) {
-            uint8_t grey = (uint8_t)(255 - i * 255 / (count - 1));
-            SetRgb(&colours[i], grey, grey, grey);
-        }
+    if (!p.cmap.base) SetGreyRamp(colours, count);
 }
 
 // The raster entries in the order they take effect. Each is in force from
@@ -369,8 +341,9 @@ void DecodeIffIlbm(ByteReader* file, int)
     size_t planeBytes = (size_t)PlaneRowBytes(p);
     size_t rowBytes = planeBytes * StoredPlanes(p);
     size_t bodyBytes = rowBytes * p.height;
-    uint8_t* body = (uint8_t*)calloc(1, bodyBytes);
-    uint8_t* indices = (uint8_t*)calloc(1, planeBytes * 8);
+    // The sizes are checked again in 64 bits, whatever the refusal let through.
+    uint8_t* body = (uint8_t*)AllocateDecodeMemory(PlaneRowBytes(p) * StoredPlanes(p), p.height, 0, ALLOCATE_ZEROED);
+    uint8_t* indices = (uint8_t*)AllocateDecodeMemory(PlaneRowBytes(p), 8, 0, ALLOCATE_ZEROED);
     if (!body || !indices) {
         free(body);
         free(indices);
@@ -379,7 +352,7 @@ void DecodeIffIlbm(ByteReader* file, int)
     }
     ByteReader data = p.body;
     if (p.compression == 0) CopyBytes(&data, body, bodyBytes < data.length ? bodyBytes : data.length);
-    else if (p.compression == 1) UnpackByteRun1(&data, body, bodyBytes);
+    else if (p.compression == 1) UnpackPackBits(&data, body, bodyBytes);
     else UnpackVertical(data, p, body);
 
     int raster = p.rast.base && p.planes <= 4 && p.rast.length >= RAST_ENTRY_BYTES;

@@ -249,32 +249,41 @@ static void BaseColumns(const uint8_t* bytes, uint32_t size, ImagicChain* chain,
 // its base.
 static void PictureColumns(ByteReader file, ImagicChain* chain, int depth, uint8_t* columns)
 {
-    if (ImagicRefusal(file.base, (uint32_t)file.length)) {
+    // The header, the stored screen and the runs are each read only where
+    // the file holds them, whatever the refusal let through.
+    ByteReader whole = SubReader(file, 0, file.length);
+    const uint8_t* bytes = Peek(&whole, IMAGIC_RUNS_AT);
+    if (!bytes || ImagicRefusal(file.base, (uint32_t)file.length)) {
         memset(columns, 0, ST_SCREEN_BYTES);
         return;
     }
-    const uint8_t* bytes = file.base;
     if (bytes[IMAGIC_PACKING_AT] == 0) {
-        ScreenToColumns(bytes + IMAGIC_STORED_AT, columns);
+        ByteReader stored = SubReader(file, IMAGIC_STORED_AT, ST_SCREEN_BYTES);
+        const uint8_t* screen = Peek(&stored, ST_SCREEN_BYTES);
+        if (screen) ScreenToColumns(screen, columns);
+        else memset(columns, 0, ST_SCREEN_BYTES);
         return;
     }
     BaseColumns(bytes, (uint32_t)file.length, chain, depth, columns);
-    RunBytes runs = {bytes + IMAGIC_RUNS_AT, bytes + file.length};
+    ByteReader packed = SubReader(file, IMAGIC_RUNS_AT, file.length);
+    const uint8_t* runsAt = Peek(&packed, Remaining(&packed));
+    RunBytes runs = {runsAt, runsAt + Remaining(&packed)};
     UnpackImagicRuns(runs, bytes[IMAGIC_RUNS_AT - 1], bytes[IMAGIC_PACKING_AT + 1] != 0xFF, columns);
 }
 
 void DecodeImagicWithBase(ByteReader* file, ByteReader* base)
 {
     if (!BeginDecode(file, IMAGIC_RUNS_AT)) return;
-    const uint8_t* bytes = file->base;
-    if (ImagicRefusal(bytes, (uint32_t)file->length)) return;
+    const uint8_t* bytes = Peek(file, IMAGIC_RUNS_AT);
+    if (!bytes || ImagicRefusal(file->base, (uint32_t)file->length)) return;
     int planes = StPlanesOfResolution(bytes[5]);
     size_t capacity = 0;
     const char* path = CoreCurrentPath(&capacity);
     ImagicChain chain = {path ? path : "", base, nullptr, {0}, 0};
     uint8_t screen[ST_SCREEN_BYTES];
     if (bytes[IMAGIC_PACKING_AT] == 0) {
-        memcpy(screen, bytes + IMAGIC_STORED_AT, ST_SCREEN_BYTES);
+        ByteReader stored = SubReader(*file, IMAGIC_STORED_AT, ST_SCREEN_BYTES);
+        CopyBytes(&stored, screen, ST_SCREEN_BYTES);
     } else {
         uint8_t columns[ST_SCREEN_BYTES];
         PictureColumns(*file, &chain, 0, columns);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "formats/format_table.h"
+#include "formats/pack_bits.h"
 #include "formats/paletteless.h"
 
 enum {
@@ -48,37 +49,6 @@ int MacPaintHeaderFits(const uint8_t* bytes, uint32_t size)
     return file.length >= MacPaintStart(file) + MACPAINT_HEADER_BYTES;
 }
 
-// Unpacks PackBits data into out until out holds room bytes or the data
-// ends. A control byte c of 0..127 copies the next c + 1 bytes, -1
-// to -128 repeats the next byte 1 - c times (-128 gives 129). Runs go on
-// across the ends of rows; a run longer than the room left is cut, and a
-// literal run that the data ends inside gives what the data holds. Returns
-// the bytes made.
-static size_t UnpackPackBits(ByteReader* in, uint8_t* out, size_t size)
-{
-    size_t made = 0;
-    while (made < size && !AtEnd(in)) {
-        int c = (int8_t)Get8(in);
-        size_t room = size - made;
-        if (c >= 0) {
-            size_t count = (size_t)c + 1;
-            size_t held = Remaining(in);
-            if (count > held) count = held;
-            if (count > room) count = room;
-            CopyBytes(in, out + made, count);
-            made += count;
-        } else {
-            if (AtEnd(in)) break;  // a repeat with no byte left to repeat
-            uint8_t value = Get8(in);
-            size_t count = (size_t)(1 - c);
-            if (count > room) count = room;
-            memset(out + made, value, count);
-            made += count;
-        }
-    }
-    return made;
-}
-
 void DecodeMacPaint(ByteReader* in, int)
 {
     ByteReader file = *in;
@@ -90,6 +60,7 @@ void DecodeMacPaint(ByteReader* in, int)
     ByteReader data = SubReader(file, dataOffset, file.length);
     size_t room = DisplayImageSize();
     if (room > MACPAINT_PICTURE_BYTES) room = MACPAINT_PICTURE_BYTES;
+    // Runs go on across the ends of rows.
     size_t made = UnpackPackBits(&data, displayImage.bits, room);
     // What the data does not reach stays white, as an unpainted page.
     memset(displayImage.bits + made, 0, room - made);

@@ -21,6 +21,7 @@
 
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -291,19 +292,21 @@ void DecodeMultiPalette(ByteReader* in, int)
 {
     ByteReader file = *in;
     if (!BeginDecode(&file, MPP_HEADER_BYTES)) return;
-    if (memcmp(in->base, "MPP", 3) != 0 || !MppModeOf(in->base[3])) return;
+    ByteReader head = SubReader(*in, 0, MPP_HEADER_BYTES);
+    const uint8_t* header = Peek(&head, MPP_HEADER_BYTES);
+    if (!header || memcmp(header, "MPP", 3) != 0 || !MppModeOf(header[3])) return;
     MppLayout layout;
-    ReadMppLayout(in->base, &layout);
+    ReadMppLayout(header, &layout);
     const MppMode& m = *layout.mode;
 
     size_t wordCount = 2 * (size_t)m.height * m.stored;
     size_t bitmapBytes = layout.screenBytes - layout.colourBytes;
     MppScreen screen[2] = {};
-    uint8_t* colourBits = (uint8_t*)calloc(layout.colourBytes + 4, 1);
+    uint8_t* colourBits = (uint8_t*)AllocateDecodeMemory(1, layout.colourBytes, 4, ALLOCATE_ZEROED);
     int ok = colourBits != nullptr;
     for (int s = 0; s < layout.screens && ok; s++) {
-        screen[s].words = (uint16_t*)malloc(wordCount * sizeof(uint16_t));
-        screen[s].bitmap = (uint8_t*)malloc(bitmapBytes);
+        screen[s].words = (uint16_t*)AllocateDecodeMemory(wordCount, sizeof(uint16_t), 0, ALLOCATE_UNFILLED);
+        screen[s].bitmap = (uint8_t*)AllocateDecodeMemory(1, bitmapBytes, 0, ALLOCATE_UNFILLED);
         ok = screen[s].words && screen[s].bitmap;
         if (!ok) break;
         // What the file lacks reads as 0.
@@ -320,7 +323,7 @@ void DecodeMultiPalette(ByteReader* in, int)
     } else {
         // ST colours (no STE layout) have no fourth bits to note.
         for (int s = 0; s < layout.screens && layout.ste; s++) NoteColourWords(screen[s].words, wordCount);
-        MppColours* colours = (MppColours*)malloc(sizeof(MppColours));
+        MppColours* colours = (MppColours*)AllocateDecodeMemory(1, sizeof(MppColours), 0, ALLOCATE_UNFILLED);
         if (!colours) {
             SetStatusText("Not enough memory to show this image");
         } else if (BeginDisplayImage(m.width, m.height, 24, 4,

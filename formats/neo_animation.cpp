@@ -10,6 +10,7 @@
 
 #include "formats/format_table.h"
 #include "formats/formats.h"
+#include "image/decode_memory.h"
 #include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
@@ -111,7 +112,7 @@ static int BeginPictureBackground(ByteReader* background)
 {
     DecodeNeoChrome(background, 0);
     if (!displayImage.bits) return 0;
-    neoAnimation.backgroundPixels = (uint8_t*)malloc(ST_SCREEN_BYTES);
+    neoAnimation.backgroundPixels = (uint8_t*)AllocateDecodeMemory(1, ST_SCREEN_BYTES, 0, ALLOCATE_UNFILLED);
     // Without room for a copy the frames play over black in its colours.
     if (neoAnimation.backgroundPixels) memcpy(neoAnimation.backgroundPixels, displayImage.bits, ST_SCREEN_BYTES);
     return 1;
@@ -126,8 +127,9 @@ void DecodeNeoAnimationWithBackground(ByteReader* in, ByteReader* background)
     if (header.shownFrames == 0) return;
 
     // Only the frames that are played are kept.
-    size_t keptBytes = (size_t)header.shownFrames * header.width * header.height;
-    uint8_t* frames = (uint8_t*)malloc(keptBytes);
+    uint64_t frameBytes = (uint64_t)header.width * header.height;
+    uint8_t* frames = (uint8_t*)AllocateDecodeMemory(header.shownFrames, frameBytes, 0, ALLOCATE_UNFILLED);
+    size_t keptBytes = (size_t)(header.shownFrames * frameBytes);
     if (!frames) {
         ReleaseFileBuffer();
         SetStatusText("Not enough memory to show this image");

@@ -15,6 +15,7 @@
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
 #include "formats/graphics_processor.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -91,8 +92,10 @@ const char* PaintworksRefusal(const uint8_t* bytes, uint32_t size)
 // not reach is zeroed.
 static void UnpackPaintworksRuns(ByteReader* runs, uint8_t* out, size_t size)
 {
-    const uint8_t* p = runs->base + runs->position;
-    const uint8_t* end = runs->base + runs->length;
+    size_t held = Remaining(runs);
+    const uint8_t* start = Peek(runs, held);
+    const uint8_t* p = start;
+    const uint8_t* end = start + held;
     size_t n = 0;
     // While any run fits both buffers, in pieces of 16 bytes that may run
     // past its end: later runs write over what lies beyond it.
@@ -130,7 +133,7 @@ static void UnpackPaintworksRuns(ByteReader* runs, uint8_t* out, size_t size)
         n += count;
     }
     memset(out + n, 0, size - n);
-    runs->position = (size_t)(p - runs->base);
+    Skip(runs, (size_t)(p - start));
 }
 
 // Interleaves planes stored one after another back into screen memory: word
@@ -172,8 +175,10 @@ void DecodePaintworks(ByteReader* in, int page)
     if (!ReadPaintworksLayout(file.base, (uint32_t)file.length, page, &layout)) return;
 
     // Every byte of both is written below.
-    uint8_t* screen = (uint8_t*)malloc(layout.bytes);
-    uint8_t* planar = layout.packed && layout.planes > 1 ? (uint8_t*)malloc(layout.bytes) : nullptr;
+    uint8_t* screen = (uint8_t*)AllocateDecodeMemory(1, layout.bytes, 0, ALLOCATE_UNFILLED);
+    uint8_t* planar = layout.packed && layout.planes > 1
+                          ? (uint8_t*)AllocateDecodeMemory(1, layout.bytes, 0, ALLOCATE_UNFILLED)
+                          : nullptr;
     if (!screen || (layout.packed && layout.planes > 1 && !planar)) {
         SetStatusText("Not enough memory to show this image");
         free(screen);

@@ -18,6 +18,7 @@
 
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -67,8 +68,8 @@ static size_t UnpackPhotoChromeBlock(ByteReader* in, uint8_t* out, size_t count,
         if (literal) {
             // Bytes past the block's end are zeros.
             size_t held = Remaining(in), take = fit < held ? fit : held;
-            memcpy(out + n, in->base + in->position, take);
-            memset(out + n + take, 0, fit - take);
+            if (take) memcpy(out + n, Peek(in, take), take);
+            if (take < fit) memset(out + n + take, 0, fit - take);
             Skip(in, bytes);
         } else if (itemBytes == 1) {
             memset(out + n, Get8(in), fit);
@@ -170,7 +171,8 @@ void DecodePhotoChrome(ByteReader* in, int)
 
     int screens = mode ? 2 : 1;
     // Every byte of a screen is written as it is read.
-    PhotoChromeScreen* screen = (PhotoChromeScreen*)malloc(screens * sizeof(PhotoChromeScreen));
+    PhotoChromeScreen* screen =
+        (PhotoChromeScreen*)AllocateDecodeMemory(screens, sizeof(PhotoChromeScreen), 0, ALLOCATE_UNFILLED);
     if (!screen) {
         SetStatusText("Not enough memory to show this image");
         return;

@@ -4,6 +4,16 @@
 #include <string.h>
 
 #include "image/display_image.h"
+#include "image/plane_spread.h"
+
+void SetGreyRamp(RGBQUAD* colours, int count)
+{
+    for (int i = 0; i < count; i++) {
+        uint8_t grey = (uint8_t)(count > 1 ? 255 - i * 255 / (count - 1) : 255);
+        colours[i].rgbRed = colours[i].rgbGreen = colours[i].rgbBlue = grey;
+        colours[i].rgbReserved = 0;
+    }
+}
 
 int PlanarSizeShowable(uint32_t width, uint32_t height)
 {
@@ -17,46 +27,12 @@ int PlanarBitCount(int planes)
     return planes == 1 ? 1 : planes <= 4 ? 4 : 24;
 }
 
-// spread[b] holds the 8 bits of b as 8 bytes in memory order, the leftmost
-// pixel (bit 7) first, each 0 or 1 (both targets are little-endian).
-struct SpreadTable {
-    uint64_t value[256];
-};
-
-static SpreadTable MakeSpreadTable()
-{
-    SpreadTable t = {};
-    for (int b = 0; b < 256; b++)
-        for (int i = 0; i < 8; i++)
-            if (b & (0x80 >> i)) t.value[b] |= (uint64_t)1 << (8 * i);
-    return t;
-}
-
-static const SpreadTable kSpread = MakeSpreadTable();
-
-// nibbles[b] holds the 8 bits of b as the low bits of 8 nibbles of a
-// 4-bit DIB row in memory order: pixel 2k in the high nibble of byte k.
-struct NibbleTable {
-    uint32_t value[256];
-};
-
-static NibbleTable MakeNibbleTable()
-{
-    NibbleTable t = {};
-    for (int b = 0; b < 256; b++)
-        for (int i = 0; i < 8; i++)
-            if (b & (0x80 >> i)) t.value[b] |= (uint32_t)1 << (8 * (i / 2) + (i % 2 ? 0 : 4));
-    return t;
-}
-
-static const NibbleTable kNibbles = MakeNibbleTable();
-
 void PlanarRowToIndices(const uint8_t* row, size_t planeStride, int planes, size_t rowBytes, uint8_t* indices)
 {
     for (size_t x = 0; x < rowBytes; x++) {
         uint64_t v = 0;
         const uint8_t* p = row + x;
-        for (int plane = 0; plane < planes; plane++, p += planeStride) v |= kSpread.value[*p] << plane;
+        for (int plane = 0; plane < planes; plane++, p += planeStride) v |= kPlaneSpread.bytes[*p] << plane;
         memcpy(indices + 8 * x, &v, 8);
     }
 }
@@ -135,7 +111,7 @@ void PackColours(const RGBQUAD* colours, uint32_t* packed)
 template <int PlaneCount>
 static void PutNibbleLine(uint8_t* out, const uint8_t* row, size_t planeStride, size_t used, size_t lineBytes)
 {
-    const uint32_t* n = kNibbles.value;
+    const uint32_t* n = kPlaneSpread.nibbles;
     const uint8_t *p0 = row, *p1 = row + planeStride, *p2 = row + 2 * planeStride, *p3 = row + 3 * planeStride;
     size_t whole = lineBytes / 4 < used ? lineBytes / 4 : used;
     for (size_t x = 0; x < whole; x++, out += 4) {
@@ -162,7 +138,7 @@ static void PutDeepLine(uint8_t* out, const uint8_t* row, size_t planeStride, si
 {
     size_t whole = (size_t)(width - 1) / 8;  // groups of 8 that leave the last pixel out
     if (whole > used) whole = used;
-    const uint64_t* t = kSpread.value;
+    const uint64_t* t = kPlaneSpread.bytes;
     const size_t s1 = planeStride, s2 = 2 * planeStride, s3 = 3 * planeStride, s4 = 4 * planeStride;
     const size_t s5 = 5 * planeStride, s6 = 6 * planeStride, s7 = 7 * planeStride;
     const uint8_t* p = row;

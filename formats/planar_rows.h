@@ -16,6 +16,10 @@ enum {
     PLANAR_LARGEST_PIXELS = 16 * 1024 * 1024,
 };
 
+// The colours of a picture that asks for greys: count entries (2 or more)
+// from white at 0 down to black at count - 1, in even steps.
+void SetGreyRamp(RGBQUAD* colours, int count);
+
 // 1 when a width x height picture is within those bounds.
 int PlanarSizeShowable(uint32_t width, uint32_t height);
 

@@ -18,7 +18,9 @@
 
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
+#include "image/plane_spread.h"
 #include "image/platform.h"
 
 enum {
@@ -104,22 +106,6 @@ static uint16_t WordAt(const uint8_t* p)
     return (uint16_t)(p[0] << 8 | p[1]);
 }
 
-// Each plane byte spread over eight bytes of 0 or 1, leftmost pixel first,
-// laid out in memory as the eight pixels are (a little-endian machine's).
-struct SpreadBits {
-    uint64_t of[256];
-};
-
-static constexpr SpreadBits MakeSpreadBits()
-{
-    SpreadBits table = {};
-    for (int b = 0; b < 256; b++)
-        for (int k = 0; k < 8; k++) table.of[b] |= (uint64_t)((b >> (7 - k)) & 1) << (8 * k);
-    return table;
-}
-
-static constexpr SpreadBits kSpreadBits = MakeSpreadBits();
-
 // Writes width pixels of colour numbers through colours (blue, green, red
 // in one word) as three bytes each: four bytes a pixel, the fourth the
 // next one's first; the last pixel takes three.
@@ -164,7 +150,7 @@ static void DrawQuantumPalettes(const uint8_t* records, const uint8_t* screen, i
             // Two plane words a group of 16: each byte spread to eight pixels.
             for (int i = 0; i < 80; i++) {
                 const uint8_t* group = line + 4 * (i / 2) + (i & 1);
-                uint64_t eight = kSpreadBits.of[group[0]] | kSpreadBits.of[group[2]] << 1;
+                uint64_t eight = kPlaneSpread.bytes[group[0]] | kPlaneSpread.bytes[group[2]] << 1;
                 memcpy(pixels + 8 * i, &eight, 8);
             }
         }
@@ -255,8 +241,8 @@ void DecodeQuantumPaint(ByteReader* in, int)
     if (!colourBytes) return;
 
     size_t total = colourBytes + ST_SCREEN_BYTES;
-    uint8_t* data = (uint8_t*)calloc(total, 1);
-    uint8_t* screen = (uint8_t*)calloc(ST_SCREEN_BYTES, 1);
+    uint8_t* data = (uint8_t*)AllocateDecodeMemory(1, total, 0, ALLOCATE_ZEROED);
+    uint8_t* screen = (uint8_t*)AllocateDecodeMemory(1, ST_SCREEN_BYTES, 0, ALLOCATE_ZEROED);
     if (!data || !screen) {
         SetStatusText("Not enough memory to show this image");
         free(data);

@@ -13,6 +13,7 @@
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
 #include "formats/formats.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -120,7 +121,7 @@ int UnpackSpectrumCompressed(const ByteReader& file, uint8_t* layout)
     ByteReader runs = FileRegion(file, SPECTRUM_PACKED_OFFSET, screenLength);
     // Each plane lands at 0, 1, 8, 9, 16, ... from its first word: unpacked
     // whole, then spread out.
-    uint8_t* planes = (uint8_t*)calloc(SPECTRUM_SCREEN_BYTES, 1);
+    uint8_t* planes = (uint8_t*)AllocateDecodeMemory(1, SPECTRUM_SCREEN_BYTES, 0, ALLOCATE_ZEROED);
     if (!planes) return 0;
     const size_t planeBytes = 2 * SPECTRUM_PLANE_WORDS;
     for (int p = 0; p < 4; p++)
@@ -187,7 +188,7 @@ int UnpackSpectrumSmooshed(const ByteReader& file, uint8_t* layout)
     ByteReader runs = FileRegion(file, SPECTRUM_PACKED_OFFSET, screenLength);
     ByteReader colours = FileRegion(file, (uint64_t)SPECTRUM_PACKED_OFFSET + screenLength, colourLength);
 
-    uint8_t* sequence = (uint8_t*)calloc(SPECTRUM_SCREEN_BYTES, 1);
+    uint8_t* sequence = (uint8_t*)AllocateDecodeMemory(1, SPECTRUM_SCREEN_BYTES, 0, ALLOCATE_ZEROED);
     if (!sequence) return 0;
     size_t n = 0;
     while (n < SPECTRUM_SCREEN_BYTES && !AtEnd(&runs)) {
@@ -306,7 +307,7 @@ void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
     uint8_t* copy = nullptr;
     const uint8_t* layout = Peek(&screen, SCREEN_AND_SETS);
     if (!layout) {
-        copy = (uint8_t*)calloc(SCREEN_AND_SETS, 1);
+        copy = (uint8_t*)AllocateDecodeMemory(1, SCREEN_AND_SETS, 0, ALLOCATE_ZEROED);
         if (!copy) {
             memset(bits, 0, room);
             return;
@@ -352,7 +353,7 @@ int BuildSpectrumImage(const ByteReader& file)
     uint8_t* layout = nullptr;
     ByteReader screen = SubReader(file, SPECTRUM_SCREEN_OFFSET, SPECTRUM_FILE_BYTES);
     if (packing == SPECTRUM_COMPRESSED || packing == SPECTRUM_SMOOSHED) {
-        layout = (uint8_t*)calloc(SPECTRUM_FILE_BYTES, 1);
+        layout = (uint8_t*)AllocateDecodeMemory(1, SPECTRUM_FILE_BYTES, 0, ALLOCATE_ZEROED);
         if (layout) {
             // Data that ends before line 199 leaves the rest of the picture black.
             if (packing == SPECTRUM_COMPRESSED) {

@@ -23,6 +23,7 @@
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
 #include "formats/spectrum.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 #include "unpack/unpack.h"
@@ -210,7 +211,8 @@ static uint8_t* UnpackIceParts(const ByteReader& data, const SpxLayout& layout, 
     for (int i = 0; i < 2 && whole; i++)
         if (layout.iceParts[i]) whole = UnpackFile(from[i], length[i], &part[i], &size[i], nullptr) == UNPACK_DONE;
     uint8_t* joined = nullptr;
-    if (whole && (uint64_t)size[0] + size[1] <= SPX_MOST_UNPACKED) joined = (uint8_t*)malloc((size_t)size[0] + size[1] + 1);
+    if (whole && (uint64_t)size[0] + size[1] <= SPX_MOST_UNPACKED)
+        joined = (uint8_t*)AllocateDecodeMemory(1, (uint64_t)size[0] + size[1], 1, ALLOCATE_UNFILLED);
     if (joined) {
         memcpy(joined, part[0] ? part[0] : from[0], size[0]);
         memcpy(joined + size[0], part[1] ? part[1] : from[1], size[1]);
@@ -244,7 +246,7 @@ void DecodeSpectrumExtended(ByteReader* in, int)
         size_t total = Get32BE(&block);
         Skip(&block, 4);
         if (total > SPX_MOST_UNPACKED || total < layout.second) return;
-        unpacked = (uint8_t*)calloc(total ? total : 1, 1);
+        unpacked = (uint8_t*)AllocateDecodeMemory(1, total, 0, ALLOCATE_ZEROED);
         if (!unpacked) {
             SetStatusText("Not enough memory to show this image");
             return;

@@ -10,6 +10,7 @@
 #include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/byte_reader.h"
+#include "image/decode_memory.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 #include "res/resource.h"
@@ -131,8 +132,8 @@ void DecodeTiny(ByteReader* in, int)
     ByteReader data = SubReader(file, file.position + controlBytes, file.length);
 
     // Every word of the screen is placed, so neither block needs clearing.
-    uint8_t* stream = (uint8_t*)malloc(TINY_WORK_BYTES);
-    uint8_t* screen = (uint8_t*)malloc(TINY_WORK_BYTES);
+    uint8_t* stream = (uint8_t*)AllocateDecodeMemory(1, TINY_WORK_BYTES, 0, ALLOCATE_UNFILLED);
+    uint8_t* screen = (uint8_t*)AllocateDecodeMemory(1, TINY_WORK_BYTES, 0, ALLOCATE_UNFILLED);
     if (!stream || !screen) {
         free(stream);
         free(screen);

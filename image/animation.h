@@ -1,5 +1,7 @@
 // Routing of the animation timers to their tickers, and the stop of the
-// animations that keep memory of their own.
+// animations that keep memory of their own. The display image and the
+// window call these; formats/animation_routing.cpp answers them from the format
+// table, so that image/ needs nothing of formats/.
 #pragma once
 
 #include "image/display_image.h"

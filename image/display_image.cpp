@@ -7,6 +7,7 @@
 
 #include "image/animation.h"
 #include "image/core_state.h"
+#include "image/plane_spread.h"
 #include "image/platform.h"
 
 DisplayImage displayImage;
@@ -71,11 +72,7 @@ uint8_t VdiIntensityLevel(unsigned intensity)
 void SetStPaletteEntry(int16_t index, uint16_t colourWord)
 {
     if (index < 0 || index >= ST_PALETTE_COLOURS) return;
-    RGBQUAD& entry = displayImage.palette[index];
-    entry.rgbRed = StGunLevel(colourWord >> 8);
-    entry.rgbGreen = StGunLevel(colourWord >> 4);
-    entry.rgbBlue = StGunLevel(colourWord);
-    entry.rgbReserved = 0;
+    SetStColour(&displayImage.palette[index], colourWord);
 }
 
 uint16_t SwapBytes16(uint16_t value)
@@ -102,31 +99,6 @@ void ReadStPalette(ByteReader* words)
 // nibble of the first. Plane p's lookup shifted left by p gives its bit of
 // every colour number, so a group's 16 pixels are a few ORs of 2 or 4
 // lookups per half.
-struct NibbleSpread {
-    uint32_t of[256];
-};
-
-static constexpr NibbleSpread MakeNibbleSpread()
-{
-    NibbleSpread table = {};
-    for (int byte = 0; byte < 256; byte++) {
-        uint32_t spread = 0;
-        for (int pixel = 0; pixel < 8; pixel++) {
-            if (!((byte >> (7 - pixel)) & 1)) continue;
-            int bit = (pixel & 1) ? 0 : 4;  // even pixels take the high nibble
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            spread |= 1u << (8 * (3 - pixel / 2) + bit);
-#else
-            spread |= 1u << (8 * (pixel / 2) + bit);
-#endif
-        }
-        table.of[byte] = spread;
-    }
-    return table;
-}
-
-static constexpr NibbleSpread kNibbleSpread = MakeNibbleSpread();
-
 enum { PIXEL_BYTES_PER_GROUP = 8 };  // 16 pixels of 4 bits
 
 static void StorePixels(uint8_t* out, uint32_t left, uint32_t right)
@@ -135,10 +107,9 @@ static void StorePixels(uint8_t* out, uint32_t left, uint32_t right)
     memcpy(out + 4, &right, 4);
 }
 
-// Converts count whole groups of planes (4 or 2) plane words from in to out.
-static void ConvertGroups(uint8_t* out, const uint8_t* in, size_t count, int planes)
+void PlaneGroupsToNibbles(uint8_t* out, const uint8_t* in, size_t count, int planes)
 {
-    const uint32_t* t = kNibbleSpread.of;
+    const uint32_t* t = kPlaneSpread.nibbles;
     if (planes == 4) {
         for (size_t g = 0; g < count; g++, in += 8, out += PIXEL_BYTES_PER_GROUP)
             StorePixels(out, t[in[0]] | t[in[2]] << 1 | t[in[4]] << 2 | t[in[6]] << 3,
@@ -164,12 +135,12 @@ static int PlanesToChunky(uint8_t* bits, size_t room, ByteReader* screen, int pl
 
     if (!bits) fit = 0;
     size_t direct = held < fit ? held : fit;
-    if (direct) ConvertGroups(bits, screen->base + screen->position, direct, planes);
+    if (direct) PlaneGroupsToNibbles(bits, Peek(screen, direct * groupBytes), direct, planes);
     Skip(screen, direct * groupBytes);
     for (size_t g = direct; g < fit; g++) {
         uint8_t group[8];
         CopyBytes(screen, group, groupBytes);
-        ConvertGroups(bits + PIXEL_BYTES_PER_GROUP * g, group, 1, planes);
+        PlaneGroupsToNibbles(bits + PIXEL_BYTES_PER_GROUP * g, group, 1, planes);
     }
     // A screen larger than the room is still read to its end.
     Skip(screen, (groups - fit) * groupBytes);

@@ -97,6 +97,15 @@ uint8_t StGunLevel(unsigned gun);
 // (window) or 255 (hardware), divided by 1000 and cut toward zero.
 uint8_t VdiIntensityLevel(unsigned intensity);
 
+// Sets colour from an ST colour word 0x0RGB at the current scale: each
+// gun's level by StGunLevel, rgbReserved 0.
+inline void SetStColour(RGBQUAD* colour, uint16_t colourWord)
+{
+    colour->rgbRed = StGunLevel(colourWord >> 8);
+    colour->rgbGreen = StGunLevel(colourWord >> 4);
+    colour->rgbBlue = StGunLevel(colourWord);
+    colour->rgbReserved = 0;
+}
 // Writes palette[index] from an ST colour word 0x0RGB at the current scale.
 void SetStPaletteEntry(int16_t index, uint16_t colourWord);
 // Sets palette entries 0-15 from the 16 ST colour words that words reads
@@ -121,6 +130,11 @@ int PlanesToChunkyMedium(uint8_t* bits, size_t room, ByteReader* screen);
 // four-plane groups (whole groups only) become as many bytes of 4-bit
 // pixels, row after row as the lines lie. Returns as above.
 int LowPlanesToChunky(uint8_t* bits, size_t room, ByteReader* screen, size_t screenBytes);
+
+// The step under them, for a decoder that holds its screen in memory of its
+// own: count whole groups of planes (4 or 2) big-endian plane words at in
+// become 8 bytes of 4-bit pixels each at out.
+void PlaneGroupsToNibbles(uint8_t* out, const uint8_t* in, size_t count, int planes);
 
 uint16_t SwapBytes16(uint16_t value);
 uint32_t SwapBytes32(uint32_t value);

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "image/display_image.h"
 #include "image/platform_host.h"
 
@@ -135,6 +137,28 @@ int IndexPicture(const Picture& picture, Picture* out)
         out->pixels[i] = lastIndex;
     }
     return 1;
+}
+
+int DistinctColours(const Picture& picture)
+{
+    std::vector<uint32_t> seen;
+    size_t count = (size_t)picture.width * picture.height;
+    if (picture.indexed) {
+        uint8_t used[256] = {0};
+        for (size_t i = 0; i < count; i++) used[picture.pixels[i]] = 1;
+        for (int i = 0; i < 256; i++) {
+            const RGBQUAD& c = picture.palette[i];
+            if (used[i]) seen.push_back((uint32_t)c.rgbRed << 16 | c.rgbGreen << 8 | c.rgbBlue);
+        }
+    } else {
+        seen.reserve(count);
+        for (size_t i = 0; i < count; i++) {
+            const uint8_t* p = &picture.pixels[3 * i];
+            seen.push_back((uint32_t)p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    return (int)(std::unique(seen.begin(), seen.end()) - seen.begin());
 }
 
 void PictureRgb(const Picture& picture, int x, int y, uint8_t rgb[3])

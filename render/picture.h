@@ -37,6 +37,10 @@ int RenderDisplayImage(const PictureScale& scale, Picture* picture);
 // first appear. Returns 0 when an RGB picture shows more than 256.
 int IndexPicture(const Picture& picture, Picture* out);
 
+// The number of different colours picture's pixels show (entries of an
+// indexed picture that no pixel uses are not counted, equal ones once).
+int DistinctColours(const Picture& picture);
+
 // Red, green and blue of pixel (x, y).
 void PictureRgb(const Picture& picture, int x, int y, uint8_t rgb[3]);
 

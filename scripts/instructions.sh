@@ -105,6 +105,20 @@ if packed:
         ratios = sorted(packed[packer])
         print("%-16s %5d %12d %12.1f %12.1f %12.2f" % (packer, len(ratios), sum(r[2] for r in ratios),
               ratios[len(ratios) // 2][0], ratios[-1][0], ratios[len(ratios) // 2][1]))
+# The packed Degas Elite loads beside the minimal pass over the same file
+# (tests/bench/instructions.cpp), which must give the same pixels.
+minimal = []
+for line in open(sys.argv[1]):
+    parts = line.rstrip("\n").split("\t")
+    if len(parts) == 3 and parts[0] == "#minimal":
+        load, floor = int(counts.get(parts[1], "0")), int(counts.get("minimal " + parts[1], "0"))
+        if floor:
+            minimal.append((load / floor, load, floor, parts[2], parts[1]))
+if minimal:
+    print()
+    print("%-44s %11s %11s %7s %s" % ("packed Degas Elite", "load", "minimal", "ratio", "pixels"))
+    for ratio, load, floor, same, path in sorted(minimal):
+        print("%-44s %11d %11d %7.2f %s" % (path[-44:], load, floor, ratio, same))
 with open(sys.argv[3], "w") as out:
     for fmt in sorted(rows):
         for n, path in sorted(rows[fmt]):

@@ -13,7 +13,7 @@
 
 #include "app/app_state.h"
 #include "res/resource.h"
-#include "settings/settings.h"
+#include "settings/registry.h"
 
 FileTypeEntry fileTypeTable[FILE_TYPE_ROWS];
 

@@ -74,27 +74,6 @@ static void StartHostClockAtZero()
     hostWindow.nowMs = 0;
 }
 
-static int DistinctColours(const Picture& picture)
-{
-    std::vector<uint32_t> seen;
-    size_t count = (size_t)picture.width * picture.height;
-    if (picture.indexed) {
-        uint8_t used[256] = {0};
-        for (size_t i = 0; i < count; i++) used[picture.pixels[i]] = 1;
-        for (int i = 0; i < 256; i++) {
-            const RGBQUAD& c = picture.palette[i];
-            if (used[i]) seen.push_back((uint32_t)c.rgbRed << 16 | c.rgbGreen << 8 | c.rgbBlue);
-        }
-    } else {
-        for (size_t i = 0; i < count; i++) {
-            const uint8_t* p = &picture.pixels[3 * i];
-            seen.push_back((uint32_t)p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    }
-    std::sort(seen.begin(), seen.end());
-    return (int)(std::unique(seen.begin(), seen.end()) - seen.begin());
-}
-
 static std::string BareName(const std::string& path)
 {
     size_t slash = path.rfind('/');

@@ -105,6 +105,87 @@ void CountUnpacking(const std::string& lowerPath, const uint8_t* data, uint32_t 
     free(out);
 }
 
+// The floor a packed Degas Elite load (low or medium resolution) is held
+// against: the file read once, each plane line unpacked by a bare loop into
+// a line of its own, and the planes of each 16 pixels turned into 8 pixel
+// bytes through one table. Returns the pixel bytes written (32000 low,
+// 64000 medium), 0 for a file it does not take.
+const uint8_t* MinimalUnpackLine(const uint8_t* p, const uint8_t* end, uint8_t* line, size_t want)
+{
+    size_t made = 0;
+    while (made < want && p < end) {
+        int c = (int8_t)*p++;
+        if (c >= 0) {
+            size_t n = (size_t)c + 1;
+            if (n > (size_t)(end - p)) n = (size_t)(end - p);
+            memcpy(line + made, p, n);
+            p += n;
+            made += n;
+        } else if (p < end) {
+            memset(line + made, *p++, (size_t)(1 - c));
+            made += (size_t)(1 - c);
+        } else {
+            break;
+        }
+    }
+    if (made < want) memset(line + made, 0, want - made);
+    return p;
+}
+
+size_t MinimalDegasElite(const uint8_t* data, size_t size, uint8_t* pixels)
+{
+    if (size < 34 || (data[1] & 3) > 1) return 0;
+    int planes = (data[1] & 3) == 0 ? 4 : 2;
+    size_t planeBytes = 160 / planes;
+    // Bit 7 - i of a plane byte is pixel i: the high nibble of byte i / 2
+    // for even i, the low one for odd i.
+    uint32_t spread[256];
+    for (unsigned b = 0; b < 256; b++) {
+        spread[b] = 0;
+        for (int i = 0; i < 8; i++)
+            if (b & (0x80 >> i)) spread[b] |= 1u << (8 * (i / 2) + (i % 2 ? 0 : 4));
+    }
+    const uint8_t* p = data + 34;
+    const uint8_t* end = data + size;
+    uint8_t lines[4][80 + 129];
+    uint8_t* out = pixels;
+    for (int y = 0; y < 200; y++) {
+        for (int plane = 0; plane < planes; plane++) p = MinimalUnpackLine(p, end, lines[plane], planeBytes);
+        for (size_t w = 0; w < planeBytes; w += 2, out += 8) {
+            uint32_t left = 0, right = 0;
+            for (int plane = 0; plane < planes; plane++) {
+                left |= spread[lines[plane][w]] << plane;
+                right |= spread[lines[plane][w + 1]] << plane;
+            }
+            memcpy(out, &left, 4);
+            memcpy(out + 4, &right, 4);
+        }
+    }
+    return (size_t)(out - pixels);
+}
+
+// Counts the minimal pass of a packed Degas Elite file (the dump "minimal
+// PATH") and prints "#minimal PATH same" when it gives the pixels the load
+// just showed, "#minimal PATH differ" when not.
+void CountMinimalPass(const std::string& lowerPath, const uint8_t* data, uint32_t size)
+{
+    size_t n = lowerPath.size();
+    // .pc1 and .pc2: low and medium resolution.
+    if (n < 4 || lowerPath.compare(n - 4, 3, ".pc") != 0 || (lowerPath[n - 1] != '1' && lowerPath[n - 1] != '2') ||
+        !displayImage.bits)
+        return;
+    static uint8_t pixels[64000];
+    std::string name = "minimal " + lowerPath;
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_START_INSTRUMENTATION;
+    size_t made = MinimalDegasElite(data, size, pixels);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+    if (!made) return;
+    int same = made == DisplayImageSize() && memcmp(pixels, displayImage.bits, made) == 0;
+    printf("#minimal\t%s\t%s\n", lowerPath.c_str(), same ? "same" : "differ");
+}
+
 int Pattern(int x, int y) { return (x / 3 + y / 2 + (x ^ y) / 5) % 16; }
 int Bands(int x, int y) { return y < 100 ? (x / 20) % 16 : (x + y) % 16; }
 int FramePattern(int frame, int x, int y) { return (x + y + frame) % 16; }
@@ -186,6 +267,7 @@ int main(int argc, char** argv)
         printf("%s\t%s%s%s\t%s\t%016llx\t%lld\n", lower.c_str(), choice.format ? choice.format->name : "none",
                resolution, via.c_str(), shown ? "shown" : "refused", shown ? (unsigned long long)PictureHash() : 0ull,
                pixels);
+        if (shown && !packer) CountMinimalPass(lower, data, size);
         CountUnpacking(lower, data, size);
         free(data);
     }

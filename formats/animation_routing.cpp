@@ -1,5 +1,6 @@
 // Animation timers: each id goes to the ticker of the format row that owns
-// it; the stop of the shown animation goes to the row of its kind.
+// it; the stop of the shown animation goes to the row of its kind
+// (image/animation.h declares both for the display image and the window).
 #include "image/animation.h"
 
 #include "formats/format_table.h"
