@@ -29,12 +29,14 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"crackart", "show"},    {"imagic", "show"},
     {"photochrome", "show"}, {"mpp", "show"}, {"quantum_paint", "show"},
     {"paintworks", "show"},  {"computereyes", "show"},
+    {"iff_amiga", "show"},   {"iff_vdat", "show"},     {"gem_img_v3", "show"},
 };
 
 // Folders whose files are cut at a sample of lengths past their first 512
 // bytes: their pictures run to millions of pixels, and every cut of each
 // shows a whole picture.
-const char* const kSampledFolders[] = {"gem_img", "iff", "stad", "crackart", "imagic"};
+const char* const kSampledFolders[] = {"gem_img", "iff",       "stad",     "crackart",
+                                        "imagic",  "iff_amiga", "iff_vdat", "gem_img_v3"};
 
 // Folders of larger packed pictures whose every cut would take long to
 // load: their files are cut at every length through the first 256 bytes

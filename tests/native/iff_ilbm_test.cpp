@@ -1,7 +1,11 @@
 // IFF ILBM: pictures built chunk by chunk in the test, stored, ByteRun1
 // packed and in Deluxe Paint ST's vertical runs, with raster palettes, odd
 // chunks without their pad byte, unknown chunks, and the refusals.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -647,6 +651,62 @@ TEST_F(IffIlbm, PaletteChangesNotReadAreRefusedByName)
         ResetHostWindow();
         EXPECT_EQ(LoadBytes("x.iff", file), 0) << c.reason;
         EXPECT_STREQ(hostWindow.statusText, c.reason);
+    }
+}
+
+// The SHA-256 of bytes, in hexadecimal, from sha256sum.
+std::string RgbSha256(const Bytes& bytes)
+{
+    char path[] = "/tmp/iff_ilbm_test_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return "";
+    FILE* f = fdopen(fd, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    std::string command = std::string("sha256sum ") + path, sum;
+    FILE* p = popen(command.c_str(), "r");
+    char line[128] = "";
+    if (p && fgets(line, sizeof line, p)) sum.assign(line, strcspn(line, " "));
+    if (p) pclose(p);
+    remove(path);
+    return sum;
+}
+
+// Real Amiga pictures against the hashes of their shown R G B pixels that
+// their format's description gives.
+TEST_F(IffIlbm, RealAmigaPicturesInEveryMode)
+{
+    struct stat st;
+    if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent: skipped";
+    struct Case {
+        const char* file;
+        int width, height;
+        const char* sha256;
+    } cases[] = {
+        {"beautyfc.iff", 640, 400, "c805b18d907246284c7f0428063cb5d67178fa6ed43483afedbef06267ce90c0"},
+        {"boings.iff", 640, 400, "26c865bb56f4657c08c27e635616a0cda0a27deb63a72fab3e1efcb70252bd13"},
+        {"fishy.iff", 640, 400, "78cf46d912ec6e836d88b4f7e46ab4b3173cf32617681352867fa4e8f7dac926"},
+        {"hameset1.iff", 320, 200, "342ae2e08a61673b7773e432578f0877b4e6d99d243a554b8b4ee3cb0155ad12"},
+        {"lake.iff", 630, 422, "00928c8712b704519b45e3dcc299d9d851889178f8cb9db21b319035659a0c64"},
+        {"litehous.iff", 1024, 768, "da315503ee676f3a4700a7af95e51a979ecd8f19219383b8d513358fff7573bd"},
+        {"scales4.iff", 320, 200, "6dffad1bee65ca09ce3b090e3c8bf8e55e419140e7cbb375a3206aac6c47734e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes file = ReadFileBytes(std::string(PIXMOOR_CORPUS_DIR) + "/iff_amiga/" + c.file);
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(LoadBytes(c.file, file), 1);
+        ASSERT_EQ(DisplayWidth(), c.width);
+        ASSERT_EQ(DisplayHeight(), c.height);
+        Bytes rgb;
+        rgb.reserve((size_t)c.width * c.height * 3);
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                uint8_t pixel[3];
+                DisplayRgb(x, y, pixel);
+                rgb.insert(rgb.end(), pixel, pixel + 3);
+            }
+        EXPECT_EQ(RgbSha256(rgb), c.sha256);
     }
 }
 
