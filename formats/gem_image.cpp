@@ -609,10 +609,14 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
             // 00 00 n: n + 1 bytes as on the line before.
             size_t n = (size_t)p[2] + 1;
             p += 3;
-            s->fill = (size_t)(at - line);
-            PutKept(s, n);
-            at = line + s->fill;
-            continue;
+            if (n > (size_t)(end - at) || !s->previous) {
+                s->fill = (size_t)(at - line);
+                PutKept(s, n);
+                at = line + s->fill;
+                continue;
+            }
+            memcpy(at, s->previous + (at - line), n);
+            at += n;
         } else {
             // 00 00 FF n: the next scan line shown n times.
             if (at == line && p[3]) s->repeat = p[3];
