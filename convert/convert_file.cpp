@@ -128,6 +128,10 @@ static int EnterFileFolder(const std::string& path, FileFolder* folder, std::str
     folder->name = path;
     if (path.size() < sizeof appState.currentPath) return 1;
     size_t slash = FolderEnd(path);
+    if (slash == std::string::npos) {
+        folder->name = ShortContainerName(path);
+        if (folder->name.size() < sizeof appState.currentPath) return 1;
+    }
     folder->saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (slash == std::string::npos || folder->saved < 0 || chdir(path.substr(0, slash ? slash : 1).c_str()) != 0) {
         *failure = std::string("cannot read it: ") + strerror(slash == std::string::npos ? ENAMETOOLONG : errno);
@@ -136,6 +140,8 @@ static int EnterFileFolder(const std::string& path, FileFolder* folder, std::str
         return 0;
     }
     folder->name = path.substr(slash + 1);
+    // A path inside a disk image or archive may be longer still.
+    if (folder->name.size() >= sizeof appState.currentPath) folder->name = ShortContainerName(folder->name);
     return 1;
 }
 
