@@ -7,14 +7,21 @@
 //      plane's (width + 7) / 8 bytes in turn (1-8 planes), or its pixels
 //      as big-endian RGB 5-6-5 (16 planes), R G B (24) or x R G B (32),
 //      the line filled up to a multiple of 16 pixels.
+//   16 TIMG (true-colour desktop snapshots, 15 planes): "TIMG", 3, then
+//      the bits of red, green and blue, 5 each; header length 14 words.
+//      Its planes follow one another as those of 1-8 planes do; plane 0
+//      is bit 0 of the pixel's 15-bit colour, red in bits 0-4, green 5-9,
+//      blue 10-14.
 //   A header of 9 words ends in a flag word: 1 marks a grey picture of 2-8
 //   planes (pixel value 0 white, the highest black); 3 with 1 plane and a
 //   pattern length of 3 marks B G R pixels, 3 bytes each, whose literal and
 //   solid runs count pixels.
-// Items: 00 00 FF n shows the next scan line n times; 00 n repeats the next
-// pattern-length bytes n times; 80 n copies n bytes; any other byte b is a
-// solid run of b & 7F bytes of FF (bit 7 set) or 00. Runs may cross from
-// one scan line into the next. Items that run out before the picture is
+// Items: 00 00 FF n shows the next scan line n times; 00 00 n with n not FF
+// keeps the next n + 1 bytes of the scan line as they were on the line
+// before (snapshots of version 3 use it throughout); 00 n repeats the next
+// pattern-length bytes n times; 80 n copies n bytes (80 00: 256); any
+// other byte b is a solid run of b & 7F bytes of FF (bit 7 set) or 00.
+// Runs may cross from one scan line into the next. Items that run out before the picture is
 // full are read again in the layouts some writers used (see
 // FindExactReading).
 #include <stdint.h>
@@ -34,6 +41,7 @@
 enum {
     GEM_HEADER_WORDS = 8,
     XIMG_PALETTE_WORD = 11,
+    TIMG_HEADER_WORDS = 14,
     // Most scan-line bytes one item can give: 255 lines of a line made of
     // 255-fold patterns of 8 bytes from 10 bytes of items.
     GEM_MOST_BYTES_PER_BYTE = 255 * 204,
@@ -52,6 +60,7 @@ struct GemHeader {
     uint32_t pixelWidth;  // microns
     uint32_t pixelHeight;
     int ximg;
+    int timg;       // 15 planes of 5-bit red, green and blue
     int grey;       // pixel values are grey levels
     int bgrPixels;  // B G R pixels whose runs count pixels
 };
@@ -66,7 +75,7 @@ static int ReadGemHeader(ByteReader r, GemHeader* h)
     h->pixelHeight = Get16BE(&r);
     h->width = Get16BE(&r);
     h->height = Get16BE(&r);
-    h->ximg = h->grey = h->bgrPixels = 0;
+    h->ximg = h->timg = h->grey = h->bgrPixels = 0;
     if (h->headerBytes == 2 * GEM_FLAG_HEADER_WORDS) {
         uint16_t flag = Get16BE(&r);
         h->grey = flag == GEM_FLAG_GREY && h->planes >= 2 && h->planes <= 8;
@@ -75,21 +84,28 @@ static int ReadGemHeader(ByteReader r, GemHeader* h)
     if (h->headerBytes >= 2 * XIMG_PALETTE_WORD) {
         uint8_t tag[4];
         CopyBytes(&r, tag, 4);
-        h->ximg = memcmp(tag, "XIMG", 4) == 0 && Get16BE(&r) == 0;
+        uint16_t model = Get16BE(&r);
+        h->ximg = memcmp(tag, "XIMG", 4) == 0 && model == 0;
+        if (memcmp(tag, "TIMG", 4) == 0 && model == 3 && h->headerBytes == 2 * TIMG_HEADER_WORDS &&
+            h->planes == 15) {
+            uint16_t red = Get16BE(&r), green = Get16BE(&r), blue = Get16BE(&r);
+            h->timg = red == 5 && green == 5 && blue == 5;
+        }
     }
     return !r.overrun && version >= 1 && version <= 3 && h->headerBytes >= 2 * GEM_HEADER_WORDS;
 }
 
-static int PlanesKnown(int planes)
+static int PlanesKnown(const GemHeader& h)
 {
-    return (planes >= 1 && planes <= 8) || planes == 16 || planes == 24 || planes == 32;
+    int planes = h.planes;
+    return (planes >= 1 && planes <= 8) || planes == 16 || planes == 24 || planes == 32 || h.timg;
 }
 
 // Bytes of one scan line, all planes together.
 static uint64_t ScanLineBytes(const GemHeader& h)
 {
     if (h.bgrPixels) return (uint64_t)h.width * 3;
-    if (h.planes > 8) return (uint64_t)(h.width + 15) / 16 * 16 * (h.planes / 8);
+    if (h.planes > 8 && !h.timg) return (uint64_t)(h.width + 15) / 16 * 16 * (h.planes / 8);
     return (uint64_t)(h.width + 7) / 8 * h.planes;
 }
 
@@ -97,7 +113,7 @@ const char* GemImageRefusal(const uint8_t* bytes, uint32_t size)
 {
     GemHeader h;
     if (!ReadGemHeader(MakeReader(bytes, size), &h) || h.headerBytes > size) return "Not a GEM Image";
-    if (!PlanesKnown(h.planes)) return "GEM Image of an unknown number of planes";
+    if (!PlanesKnown(h)) return "GEM Image of an unknown number of planes";
     if (h.width == 0 || h.height == 0) return "Not a GEM Image";
     if (!PlanarSizeShowable(h.width, h.height)) return "GEM Image too large to show";
     uint64_t data = size - h.headerBytes;
@@ -181,6 +197,9 @@ struct GemScan {
     // of the scan line (0: runs cross freely).
     size_t runLine = 0;
     int dry = 0;             // 1: lines are counted, not shown
+    // The scan line before, lineBytes bytes (zeros above the first line),
+    // for the items that keep its bytes.
+    uint8_t* previous = nullptr;
 };
 
 enum {
@@ -253,13 +272,77 @@ static void PutPixelWords(const uint8_t* in, uint8_t* out, uint32_t width, Pixel
     out[2] = (uint8_t)(last >> 16);
 }
 
+// The 24-bit pixel (blue in the low byte) of every 15-bit TIMG colour, red
+// in its low 5 bits; each gun widened as v * 8 + v / 4. Built on first use.
+struct Rgb555Table {
+    uint32_t value[32768];
+};
+
+static void FillRgb555Table(Rgb555Table* t)
+{
+    for (uint32_t i = 0; i < 32768; i++) {
+        uint32_t red = i & 31, green = i >> 5 & 31, blue = i >> 10;
+        t->value[i] = (blue * 8 + blue / 4) | (green * 8 + green / 4) << 8 | (red * 8 + red / 4) << 16;
+    }
+}
+
+static const uint32_t* Rgb555Pixels()
+{
+    static Rgb555Table table;
+    static const int built = (FillRgb555Table(&table), 1);
+    (void)built;
+    return table.value;
+}
+
+// lane[b]: the 8 bits of b, leftmost (bit 7) first, as eight 16-bit lanes
+// of 0 or 1 in two words (pixels 0-3, then 4-7).
+struct LaneTable {
+    uint64_t lane[256][2];
+};
+
+static LaneTable MakeLaneTable()
+{
+    LaneTable t = {};
+    for (int b = 0; b < 256; b++)
+        for (int i = 0; i < 8; i++)
+            if (b >> (7 - i) & 1) t.lane[b][i / 4] |= (uint64_t)1 << (16 * (i % 4));
+    return t;
+}
+
+static const LaneTable kLanes = MakeLaneTable();
+
+// One TIMG scan line: 15 planes of planeBytes bytes each, width pixels out
+// as B G R. Eight pixels' colours are gathered at once, one plane a turn.
+static void ShowTimgLine(const uint8_t* in, size_t planeBytes, uint32_t width, uint8_t* out)
+{
+    const uint32_t* rgb = Rgb555Pixels();
+    for (uint32_t x = 0; x < width; x += 8) {
+        size_t column = x / 8;
+        uint64_t low = 0, high = 0;
+        for (int plane = 0; plane < 15; plane++) {
+            const uint64_t* lane = kLanes.lane[in[plane * planeBytes + column]];
+            low |= lane[0] << plane;
+            high |= lane[1] << plane;
+        }
+        uint32_t count = width - x < 8 ? width - x : 8;
+        for (uint32_t i = 0; i < count; i++, out += 3) {
+            uint32_t colour = rgb[(i < 4 ? low >> (16 * i) : high >> (16 * (i - 4))) & 0x7FFF];
+            out[0] = (uint8_t)colour;
+            out[1] = (uint8_t)(colour >> 8);
+            out[2] = (uint8_t)(colour >> 16);
+        }
+    }
+}
+
 // The line buffer holds LINE_SPARE bytes more than a line, so that a pixel
 // may be read as a whole word.
 static void ShowTrueColourLine(const GemScan& s, uint8_t* out)
 {
     const uint8_t* in = s.line;
     uint32_t width = s.h->width;
-    if (s.h->bgrPixels) {
+    if (s.h->timg) {
+        ShowTimgLine(in, s.lineBytes / 15, width, out);
+    } else if (s.h->bgrPixels) {
         memcpy(out, in, (size_t)width * 3);
     } else if (s.h->planes == 16) {
         const uint32_t* t = Rgb565Pixels();
@@ -297,6 +380,7 @@ static void ShowScanLine(GemScan* s)
         }
         RepeatLine(s->y, s->repeat - 1);
     }
+    if (s->previous) memcpy(s->previous, s->line, s->lineBytes);
     s->y += s->repeat;
     s->repeat = 1;
     s->fill = 0;
@@ -409,6 +493,28 @@ static void PutPattern(GemScan* s, const uint8_t* pattern, size_t length, size_t
     }
 }
 
+// The bytes (or pixels) of a literal run of count n: 80 00 stands for 256.
+static size_t LiteralCount(uint8_t n)
+{
+    return n ? n : 256;
+}
+
+// count bytes kept from the scan line before, which may cross into the next
+// lines (whose line before is then the one just finished).
+static void PutKept(GemScan* s, size_t count)
+{
+    count = RunBytes(*s, count);
+    while (count && s->y < (int)s->h->height) {
+        size_t n = count < Room(*s) ? count : Room(*s);
+        if (s->previous)
+            memcpy(s->line + s->fill, s->previous + s->fill, n);
+        else
+            memset(s->line + s->fill, 0, n);
+        count -= n;
+        LineFilled(s, n);
+    }
+}
+
 // A literal run: short ones byte by byte, longer ones in one copy.
 static void PutShortLiteral(GemScan* s, ByteReader* in, size_t count)
 {
@@ -427,7 +533,7 @@ static void PutShortLiteral(GemScan* s, ByteReader* in, size_t count)
 // the line-by-line steps above.
 static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
 {
-    size_t longest = 255 * s->unit > patternLength ? 255 * s->unit : patternLength;
+    size_t longest = 256 * s->unit > patternLength ? 256 * s->unit : patternLength;
     size_t spare = 2 + longest + 32;
     const uint8_t* p = Peek(in, spare + 1);
     if (!p) return;
@@ -460,7 +566,7 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
             at += n;
         } else if (b) {
             // 80 n: a literal run.
-            size_t n = p[1] * s->unit;
+            size_t n = LiteralCount(p[1]) * s->unit;
             p += 2;
             if (n > (size_t)(end - at)) {
                 s->fill = (size_t)(at - line);
@@ -491,6 +597,18 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
             }
             FillPattern(at, pattern, patternLength, total);
             at += total;
+        } else if (p[2] != 0xFF) {
+            // 00 00 n: n + 1 bytes as on the line before.
+            size_t n = (size_t)p[2] + 1;
+            p += 3;
+            if (n > (size_t)(end - at) || !s->previous) {
+                s->fill = (size_t)(at - line);
+                PutKept(s, n);
+                at = line + s->fill;
+                continue;
+            }
+            memcpy(at, s->previous + (at - line), n);
+            at += n;
         } else {
             // 00 00 FF n: the next scan line shown n times.
             if (at == line && p[3]) s->repeat = p[3];
@@ -514,13 +632,18 @@ static int DecodeItems(ByteReader* in, GemScan* s)
     size_t patternLength = (size_t)s->h->patternLength;
     uint8_t pattern[255];
     if (patternLength > sizeof pattern) patternLength = sizeof pattern;
+    if (s->previous && s->y == 0 && s->fill == 0) memset(s->previous, 0, s->lineBytes);
     if (!s->runLine) DecodeWholeItems(in, s, patternLength);
     while (s->y < (int)s->h->height && !AtEnd(in)) {
         uint8_t b = Get8(in);
         if (b == 0) {
             uint8_t n = Get8(in);
             if (n == 0) {
-                Get8(in);  // the flag byte, FF
+                uint8_t flag = Get8(in);
+                if (flag != 0xFF) {
+                    PutKept(s, (size_t)flag + 1);
+                    continue;
+                }
                 uint8_t times = Get8(in);
                 if (s->fill == 0 && times > 0) s->repeat = times;
                 continue;
@@ -528,7 +651,7 @@ static int DecodeItems(ByteReader* in, GemScan* s)
             CopyBytes(in, pattern, patternLength);
             PutPattern(s, pattern, patternLength, n);
         } else if (b == 0x80) {
-            size_t n = Get8(in) * s->unit;
+            size_t n = LiteralCount(Get8(in)) * s->unit;
             PutShortLiteral(s, in, n < Remaining(in) ? n : Remaining(in));
         } else {
             PutSolid(s, b & 0x80 ? 0xFF : 0x00, (b & 0x7F) * s->unit);
@@ -561,7 +684,7 @@ static int FindExactReading(ByteReader data, GemScan* scan)
     } layouts[2];
     int count = 0;
     if (h.planes == 24 && h.width % 16) layouts[count++] = {(size_t)h.width * 3, 0};
-    layouts[count++] = {scan->lineBytes, chunky ? scan->lineBytes : scan->lineBytes / h.planes};
+    layouts[count++] = {scan->lineBytes, chunky && !h.timg ? scan->lineBytes : scan->lineBytes / h.planes};
     for (int i = 0; i < count; i++) {
         GemScan trial = *scan;
         trial.lineBytes = layouts[i].lineBytes;
@@ -606,11 +729,13 @@ void DecodeGemImage(ByteReader* file, int)
     memset(colours, 0, sizeof colours);
     if (!chunky) ReadGemColours(*file, h, colours);
     size_t lineBytes = (size_t)ScanLineBytes(h);
-    uint8_t* line = (uint8_t*)AllocateDecodeMemory(1, ScanLineBytes(h), LINE_SPARE, ALLOCATE_ZEROED);
+    uint8_t* line = (uint8_t*)AllocateDecodeMemory(1, lineBytes, LINE_SPARE, ALLOCATE_ZEROED);
     uint8_t* indices = (uint8_t*)AllocateDecodeMemory(((uint64_t)h.width + 7) / 8, 8, 8, ALLOCATE_ZEROED);
-    if (!line || !indices) {
+    uint8_t* previous = (uint8_t*)AllocateDecodeMemory(1, lineBytes, LINE_SPARE, ALLOCATE_ZEROED);
+    if (!line || !indices || !previous) {
         free(line);
         free(indices);
+        free(previous);
         SetStatusText("Not enough memory to show this image");
         return;
     }
@@ -623,6 +748,7 @@ void DecodeGemImage(ByteReader* file, int)
         uint32_t packed[256];
         if (bitCount == 24 && !chunky) PackColours(colours, packed);
         GemScan scan = {&h, packed, line, indices, lineBytes, 0, h.bgrPixels ? 3u : 1u, 0, 1};
+        scan.previous = previous;
         GemScan fresh = scan;
         int filled = DecodeItems(&data, &scan);
         // Items that fill the picture with data to spare may have lost
@@ -634,6 +760,7 @@ void DecodeGemImage(ByteReader* file, int)
             RepairGemLostCrs(SubReader(*file, h.headerBytes, file->length), shape, colours, &repaired)) {
             ByteReader items = MakeReader(repaired.data(), repaired.size());
             scan = GemScan{&h, packed, line, indices, lineBytes, 0, 1, 0, 1};
+            scan.previous = previous;
             DecodeItems(&items, &scan);
         } else if (!filled && FindExactReading(SubReader(*file, h.headerBytes, file->length), &fresh)) {
             ByteReader items = SubReader(*file, h.headerBytes, file->length);
@@ -646,6 +773,7 @@ void DecodeGemImage(ByteReader* file, int)
     }
     free(line);
     free(indices);
+    free(previous);
 }
 
 // XIMG's own mark, and the version and header length words of the images

@@ -32,6 +32,7 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"eggpaint", "show"},    {"coke", "show"},          {"godpaint", "show"},
     {"indypaint", "show"},   {"falcon_ftc", "show"},    {"falcon_xga", "show"},
     {"esm", "show"},         {"inshape", "show"},
+    {"iff_amiga", "show"},   {"iff_vdat", "show"},     {"gem_img_v3", "show"},
     {"kid", "show"},         {"pci", "show"},           {"paintpro", "show"},
     {"mono_pic", "show"},    {"graphics_processor", "show"}, {"prism_paint", "show"},
     {"pl4", "show"},
@@ -40,7 +41,8 @@ const std::map<std::string, std::string> kFolderExpectations = {
 // Folders whose files are cut at a sample of lengths past their first 512
 // bytes: their pictures run to millions of pixels, and every cut of each
 // shows a whole picture.
-const char* const kSampledFolders[] = {"gem_img", "iff", "stad", "crackart", "imagic"};
+const char* const kSampledFolders[] = {"gem_img", "iff",       "stad",     "crackart",
+                                        "imagic",  "iff_amiga", "iff_vdat", "gem_img_v3"};
 
 // Folders of larger packed pictures whose every cut would take long to
 // load: their files are cut at every length through the first 256 bytes

@@ -1,9 +1,15 @@
 // GEM Image and XIMG: files built by the test's own encoder (every kind of
 // item, scan lines repeated, runs across line ends), the colours of each
 // depth, and the headers that are refused with a reason.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "formats/loader.h"
@@ -14,6 +20,7 @@
 namespace {
 
 struct GemFile {
+    int version = 1;
     int planes = 1;
     int patternLength = 2;
     int width = 0, height = 0;
@@ -31,7 +38,7 @@ Bytes Build(const GemFile& g)
         tail = {'X', 'I', 'M', 'G', 0, 0};
         tail.insert(tail.end(), g.ximgColours.begin(), g.ximgColours.end());
     }
-    for (unsigned w : {1u, (unsigned)(8 + tail.size() / 2), (unsigned)g.planes, (unsigned)g.patternLength, g.pixelWidth,
+    for (unsigned w : {(unsigned)g.version, (unsigned)(8 + tail.size() / 2), (unsigned)g.planes, (unsigned)g.patternLength, g.pixelWidth,
                        g.pixelHeight, (unsigned)g.width, (unsigned)g.height})
         PutWordBE(out, w);
     out.insert(out.end(), tail.begin(), tail.end());
@@ -62,6 +69,24 @@ int Black(int x, int y)
 }
 
 class GemImage : public CoreTest {};
+
+// The SHA-256 of bytes, in hexadecimal, from sha256sum.
+std::string RgbSha256(const Bytes& bytes)
+{
+    char path[] = "/tmp/gem_image_test_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return "";
+    FILE* f = fdopen(fd, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    std::string command = std::string("sha256sum ") + path, sum;
+    FILE* p = popen(command.c_str(), "r");
+    char line[128] = "";
+    if (p && fgets(line, sizeof line, p)) sum.assign(line, strcspn(line, " "));
+    if (p) pclose(p);
+    remove(path);
+    return sum;
+}
 
 TEST_F(GemImage, EveryItemOfAMonochromePicture)
 {
@@ -594,6 +619,149 @@ TEST_F(GemImage, LostCrBytesPutBack)
     ASSERT_EQ(g.items.size(), items.size() - 5);
     ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
     EXPECT_EQ(PixelsDifferingFrom(want, 208, 16), 0) << "the file without its 0D bytes";
+}
+
+}  // namespace
+
+namespace {
+
+// Snapshots of version 3 mark bytes that stay as on the line before with
+// 00 00 n (n + 1 bytes), and copy 256 bytes with 80 00.
+TEST_F(GemImage, BytesKeptFromTheLineBeforeAndLiteralsOf256)
+{
+    // 24 x 3, one plane: line 0 AA BB CC; line 1 11 and two bytes kept
+    // (BB CC), the third kept byte crossing into line 2 (11, as line 1
+    // began), then 22 33.
+    GemFile g;
+    g.version = 3;
+    g.width = 24;
+    g.height = 3;
+    g.items = Concat(Literal({0xAA, 0xBB, 0xCC}), Literal({0x11}));
+    g.items = Concat(g.items, {0x00, 0x00, 0x02});
+    g.items = Concat(g.items, Literal({0x22, 0x33}));
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    auto want = [](int x, int y) {
+        static const uint8_t lines[3][3] = {{0xAA, 0xBB, 0xCC}, {0x11, 0xBB, 0xCC}, {0x11, 0x22, 0x33}};
+        return (lines[y][x / 8] >> (7 - x % 8)) & 1;
+    };
+    EXPECT_EQ(PixelsDifferingFrom(want, 24, 3), 0);
+
+    // Kept bytes on the first line are clear; 80 00 copies a whole line of
+    // 2048 pixels.
+    GemFile wide;
+    wide.version = 3;
+    wide.width = 2048;
+    wide.height = 2;
+    Bytes line(256);
+    for (size_t i = 0; i < line.size(); i++) line[i] = (uint8_t)i;
+    wide.items = Concat({0x80, 0x00}, line);
+    // Line 1: 16 bytes kept, 15 bytes FF, 224 kept, one 00.
+    wide.items = Concat(wide.items, {0x00, 0x00, 0x0F, 0x8F, 0x00, 0x00, 0xDF, 0x01});
+    ASSERT_EQ(LoadBytes("x.img", Build(wide)), 1);
+    EXPECT_EQ(DisplayWidth(), 2048);
+    int wrong = 0;
+    for (int x = 0; x < 2048; x++) {
+        int line0 = (line[x / 8] >> (7 - x % 8)) & 1;
+        int line1 = x < 128 ? line0 : x < 248 ? 1 : x < 2040 ? line0 : 0;
+        wrong += Black(x, 0) != line0;
+        wrong += Black(x, 1) != line1;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// TIMG: 15 planes one after another, pixel bit 0 in plane 0; red in bits
+// 0-4, green 5-9, blue 10-14, each widened as v * 8 + v / 4.
+TEST_F(GemImage, TimgFifteenPlanesOfRedGreenAndBlue)
+{
+    auto timg = [](unsigned red, unsigned green, unsigned blue) {
+        Bytes words = {'T', 'I', 'M', 'G'};
+        for (unsigned w : {3u, red, green, blue}) PutWordBE(words, w);
+        return words;
+    };
+    // 16 x 1: pixel 0 red 31, pixel 1 green 16, pixel 9 blue 1, pixel 15
+    // every bit.
+    unsigned colours[16] = {};
+    colours[0] = 31;
+    colours[1] = 16 << 5;
+    colours[9] = 1 << 10;
+    colours[15] = 0x7FFF;
+    GemFile g;
+    g.planes = 15;
+    g.width = 16;
+    g.height = 1;
+    g.extra = timg(5, 5, 5);
+    for (int plane = 0; plane < 15; plane++) {
+        unsigned bits = 0;
+        for (int x = 0; x < 16; x++)
+            if (colours[x] >> plane & 1) bits |= 0x8000u >> x;
+        g.items = Concat(g.items, Literal({(uint8_t)(bits >> 8), (uint8_t)bits}));
+    }
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1) << hostWindow.statusText;
+    EXPECT_EQ(displayImage.header.biBitCount, 24);
+    struct Want {
+        int x;
+        uint8_t r, g, b;
+    } wants[] = {{0, 255, 0, 0}, {1, 0, 132, 0}, {9, 0, 0, 8}, {15, 255, 255, 255}, {3, 0, 0, 0}};
+    for (const Want& w : wants) {
+        uint8_t rgb[3];
+        DisplayRgb(w.x, 0, rgb);
+        EXPECT_EQ(rgb[0], w.r) << w.x;
+        EXPECT_EQ(rgb[1], w.g) << w.x;
+        EXPECT_EQ(rgb[2], w.b) << w.x;
+    }
+    // Other bit counts, or 15 planes without TIMG, stay unknown.
+    for (Bytes extra : {timg(5, 6, 5), Bytes()}) {
+        g.extra = extra;
+        ResetHostWindow();
+        EXPECT_EQ(LoadBytes("x.img", Build(g)), 0);
+        EXPECT_STREQ(hostWindow.statusText, "GEM Image of an unknown number of planes");
+    }
+}
+
+// The Falcon desktop snapshots: their pixels against the hashes their
+// format's description gives. Those hashes take VDI intensity v as
+// v * 255 / 1000 cut down, where Pixmoor rounds to the nearest level; the
+// shown colours are mapped back through the file's own table before
+// hashing, so every pixel's colour number is checked.
+TEST_F(GemImage, FalconSnapshotsOfVersionThree)
+{
+    struct stat st;
+    if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent: skipped";
+    struct Case {
+        const char* file;
+        int width, height;
+        const char* sha256;
+    } cases[] = {
+        {"gem_img_v3/FSNAP16.IMG", 1024, 768, "661cfce85ffc3646acbefe888b014fdaed9555871876e63d9c76ff3a6c49bcbb"},
+        {"gem_img_v3/FSNAP256.IMG", 880, 656, "12daf7b79c61b00b76e9b9fdfa19cd99bd2d9022cc30987de1b8d75bd3a812ee"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes file = ReadFileBytes(std::string(PIXMOOR_CORPUS_DIR) + "/" + c.file);
+        ASSERT_GT(file.size(), 22u);
+        ASSERT_EQ(LoadBytes(c.file, file), 1);
+        ASSERT_EQ(DisplayWidth(), c.width);
+        ASSERT_EQ(DisplayHeight(), c.height);
+        int planes = file[4] << 8 | file[5];
+        std::map<int, int> cut;  // shown level -> the level cut down
+        bool ambiguous = false;
+        for (int i = 0; i < 3 << planes; i++) {
+            int v = std::min(file[22 + 2 * i] << 8 | file[23 + 2 * i], 1000);
+            int rounded = (v * 255 + 500) / 1000, down = v * 255 / 1000;
+            if (cut.count(rounded) && cut[rounded] != down) ambiguous = true;
+            cut[rounded] = down;
+        }
+        ASSERT_FALSE(ambiguous);
+        Bytes rgb;
+        rgb.reserve((size_t)c.width * c.height * 3);
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                uint8_t pixel[3];
+                DisplayRgb(x, y, pixel);
+                for (uint8_t level : pixel) rgb.push_back((uint8_t)(cut.count(level) ? cut[level] : 256 + level));
+            }
+        EXPECT_EQ(RgbSha256(rgb), c.sha256);
+    }
 }
 
 }  // namespace

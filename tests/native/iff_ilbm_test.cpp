@@ -1,7 +1,11 @@
 // IFF ILBM: pictures built chunk by chunk in the test, stored, ByteRun1
 // packed and in Deluxe Paint ST's vertical runs, with raster palettes, odd
 // chunks without their pad byte, unknown chunks, and the refusals.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <set>
@@ -440,6 +444,269 @@ TEST_F(IffIlbm, EveryTruncationIsSafe)
         for (size_t length = 0; length <= file.size(); length++)
             LoadBytes("x.iff", Bytes(file.begin(), file.begin() + length));
         ASSERT_EQ(LoadBytes("x.iff", file), 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The Amiga's modes: pictures of one or two rows whose planes are built
+// from a row of pixel values.
+Bytes AmigaRow(const std::vector<int>& values, int width, int planes)
+{
+    int rowBytes = (width + 15) / 16 * 2;
+    Bytes out((size_t)rowBytes * planes, 0);
+    for (size_t x = 0; x < values.size(); x++)
+        for (int p = 0; p < planes; p++)
+            if (values[x] >> p & 1) out[p * rowBytes + x / 8] |= (uint8_t)(0x80 >> (x % 8));
+    return out;
+}
+
+Bytes Camg(uint32_t mode)
+{
+    Bytes out(4);
+    PutLongBE(out, 0, mode);
+    return out;
+}
+
+Bytes Words(std::initializer_list<unsigned> words)
+{
+    Bytes out;
+    for (unsigned w : words) PutWordBE(out, w);
+    return out;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+void ExpectRgb(int x, int y, Rgb want, const std::string& what)
+{
+    uint8_t rgb[3];
+    DisplayRgb(x, y, rgb);
+    EXPECT_EQ(rgb[0], want.r) << what << " at " << x << "," << y;
+    EXPECT_EQ(rgb[1], want.g) << what << " at " << x << "," << y;
+    EXPECT_EQ(rgb[2], want.b) << what << " at " << x << "," << y;
+}
+
+// Hold and modify: pixel 0 takes colour 1, pixel 1 sets its blue, pixel 2
+// its red, pixel 3 its green, each from the left neighbour; the rest take
+// colour 0. HAM6 widens 4-bit values as v * 17, HAM8 6-bit ones as v * 4 +
+// v / 16.
+TEST_F(IffIlbm, HoldAndModifySixAndEightPlanes)
+{
+    struct Case {
+        int planes;
+        int blue, red, green;  // the values set
+        Rgb afterBlue, afterRed, afterGreen;
+    } cases[] = {
+        {6, 5, 15, 0, {0xAB, 0xCD, 85}, {255, 0xCD, 85}, {255, 0, 85}},
+        {8, 5, 63, 32, {0xAB, 0xCD, 20}, {255, 0xCD, 20}, {255, 130, 20}},
+    };
+    for (const Case& c : cases) {
+        int shift = c.planes == 8 ? 6 : 4;
+        std::vector<int> values = {1, 1 << shift | c.blue, 2 << shift | c.red, 3 << shift | c.green};
+        values.resize(16, 0);
+        Bytes cmap = {0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF};
+        Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(16, 1, c.planes, 0)), Chunk("CAMG", Camg(0x800))),
+                                 Concat(Chunk("CMAP", cmap), Chunk("BODY", AmigaRow(values, 16, c.planes)))));
+        std::string what = "HAM" + std::to_string(c.planes);
+        ASSERT_EQ(LoadBytes("x.iff", file), 1) << what;
+        EXPECT_EQ(displayImage.header.biBitCount, 24);
+        ExpectRgb(0, 0, {0xAB, 0xCD, 0xEF}, what);
+        ExpectRgb(1, 0, c.afterBlue, what);
+        ExpectRgb(2, 0, c.afterRed, what);
+        ExpectRgb(3, 0, c.afterGreen, what);
+        ExpectRgb(4, 0, {0x12, 0x34, 0x56}, what);
+    }
+}
+
+// Palettes changed per line: colour 0 on row 0 and row 1 of a picture of
+// value 0 everywhere.
+TEST_F(IffIlbm, PalettesChangedPerLine)
+{
+    Bytes cmap = {0x12, 0x34, 0x56};
+    Bytes pchgHeader = Words({0, 1, 1, 1, 1, 0, 0, 1, 0, 1});  // small changes from line 1, 1 line
+    Bytes bigHeader = Words({0, 2, 1, 1, 1, 0, 0, 1, 0, 1});
+    Bytes sham = Words({0});
+    for (unsigned colour0 : {0x00Fu, 0xF0Fu}) {
+        Bytes table = Words({colour0});
+        table.resize(32, 0);
+        sham = Concat(sham, table);
+    }
+    struct Case {
+        const char* what;
+        int planes;
+        uint32_t camg;
+        const char* id;
+        Bytes data;
+        Rgb row0, row1;
+    } cases[] = {
+        {"CTBL", 4, 0, "CTBL", Words({0x0F00, 0x00F0}), {255, 0, 0}, {0, 255, 0}},
+        {"BEAM", 4, 0, "BEAM", Words({0x0F00, 0x00F0}), {255, 0, 0}, {0, 255, 0}},
+        {"SHAM", 6, 0x800, "SHAM", sham, {0, 0, 255}, {255, 0, 255}},
+        {"PCHG small", 4, 0, "PCHG", Concat(pchgHeader, Concat({0x80, 0, 0, 0, 1, 0}, Words({0x0FF0}))),
+         {0x12, 0x34, 0x56}, {255, 255, 0}},
+        {"PCHG big", 4, 0, "PCHG", Concat(bigHeader, {0x80, 0, 0, 0, 0, 1, 0, 0, 0, 0x11, 0x22, 0x33}),
+         {0x12, 0x34, 0x56}, {0x11, 0x33, 0x22}},
+    };
+    for (const Case& c : cases) {
+        Bytes body = Concat(AmigaRow({}, 16, c.planes), AmigaRow({}, 16, c.planes));
+        Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(16, 2, c.planes, 0)), Chunk("CAMG", Camg(c.camg))),
+                                 Concat(Concat(Chunk("CMAP", cmap), Chunk(c.id, c.data)), Chunk("BODY", body))));
+        ASSERT_EQ(LoadBytes("x.iff", file), 1) << c.what;
+        ExpectRgb(5, 0, c.row0, c.what);
+        ExpectRgb(5, 1, c.row1, c.what);
+    }
+}
+
+// CAMG's modes give the pixels' shape: low resolution interlaced pixels
+// are drawn twice across, hires lines without interlace twice down.
+TEST_F(IffIlbm, AmigaModesKeepThePixelsShape)
+{
+    struct Case {
+        uint32_t camg;
+        int width, height;
+    } cases[] = {{0, 16, 2}, {0x8000, 16, 4}, {0x0004, 32, 2}, {0x8004, 16, 2}, {0x21004, 32, 2}, {0x29004, 16, 2}};
+    for (const Case& c : cases) {
+        std::vector<int> values(16);
+        for (int x = 0; x < 16; x++) values[x] = x & 1;
+        Bytes body = Concat(AmigaRow(values, 16, 1), AmigaRow({}, 16, 1));
+        Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(16, 2, 1, 0)), Chunk("CAMG", Camg(c.camg))),
+                                 Concat(Chunk("CMAP", {0, 0, 0, 0xFF, 0xFF, 0xFF}), Chunk("BODY", body))));
+        ASSERT_EQ(LoadBytes("x.iff", file), 1) << c.camg;
+        EXPECT_EQ(DisplayWidth(), c.width) << c.camg;
+        EXPECT_EQ(DisplayHeight(), c.height) << c.camg;
+        int sx = c.width / 16, sy = c.height / 2;
+        // Pixel 1 (white) lands at sx..2sx-1 of every line of row 0.
+        for (int y = 0; y < sy; y++) {
+            ExpectRgb(sx, y, {255, 255, 255}, "pixel 1");
+            ExpectRgb(sx - 1, y, {0, 0, 0}, "pixel 0");
+        }
+        ExpectRgb(sx, sy, {0, 0, 0}, "row 1");
+    }
+}
+
+// Extra half-brite: colours 32-63 are colours 0-31 at half their level.
+TEST_F(IffIlbm, ExtraHalfBrite)
+{
+    Bytes cmap(32 * 3, 0);
+    cmap[3] = 0xFE;
+    cmap[4] = 0x81;
+    cmap[5] = 0x43;
+    Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(16, 1, 6, 0)), Chunk("CAMG", Camg(0x80))),
+                             Concat(Chunk("CMAP", cmap), Chunk("BODY", AmigaRow({1, 33}, 16, 6)))));
+    ASSERT_EQ(LoadBytes("x.iff", file), 1);
+    ExpectRgb(0, 0, {0xFE, 0x81, 0x43}, "colour 1");
+    ExpectRgb(1, 0, {0x7F, 0x40, 0x21}, "colour 33");
+}
+
+// HAM-E: a hires picture of 400 pixels whose colour i gives nibble i; row
+// 0 a control line of register mode loading colours k = (k, 2k, 3k), row 1
+// bytes 0, 1, 63 shown through them, at half the width.
+TEST_F(IffIlbm, HamEControlLineAndRegisterMode)
+{
+    Bytes cmap;
+    for (int i = 0; i < 16; i++) {
+        cmap.push_back((uint8_t)(i & 8 ? 0x80 : 0));
+        cmap.push_back((uint8_t)(i & 4 ? 0x80 : 0));
+        cmap.push_back((uint8_t)((i & 2 ? 0x80 : 0) | (i & 1 ? 0x10 : 0)));
+    }
+    Bytes control = {0xA2, 0xF5, 0x84, 0xDC, 0x6D, 0xB0, 0x7F, 0x14};
+    for (int k = 0; k < 64; k++) control = Concat(control, {(uint8_t)k, (uint8_t)(2 * k), (uint8_t)(3 * k)});
+    Bytes line = {0, 1, 63};
+    auto pixels = [](const Bytes& bytes) {
+        std::vector<int> values;
+        for (uint8_t b : bytes) {
+            values.push_back(b >> 4);
+            values.push_back(b & 15);
+        }
+        return values;
+    };
+    Bytes body = Concat(AmigaRow(pixels(control), 400, 4), AmigaRow(pixels(line), 400, 4));
+    Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(400, 2, 4, 0)), Chunk("CAMG", Camg(0x8000))),
+                             Concat(Chunk("CMAP", cmap), Chunk("BODY", body))));
+    ASSERT_EQ(LoadBytes("x.iff", file), 1);
+    EXPECT_EQ(DisplayWidth(), 200);
+    EXPECT_EQ(DisplayHeight(), 2);
+    ExpectRgb(10, 0, {0, 0, 0}, "control line");
+    ExpectRgb(1, 1, {1, 2, 3}, "register 1");
+    ExpectRgb(2, 1, {63, 126, 189}, "register 63");
+}
+
+TEST_F(IffIlbm, PaletteChangesNotReadAreRefusedByName)
+{
+    struct Case {
+        Bytes pchg;
+        const char* reason;
+    } cases[] = {
+        {Words({1, 1, 0, 1, 1, 0, 0, 1, 0, 1}), "IFF picture whose palette changes (PCHG) are compressed: not shown"},
+        {Words({0, 3, 0, 1, 1, 0, 0, 1, 0, 1}), "IFF picture of unknown palette changes (PCHG)"},
+        {Words({0, 1}), "IFF picture of unknown palette changes (PCHG)"},
+    };
+    for (const Case& c : cases) {
+        Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(16, 1, 4, 0)), Chunk("PCHG", c.pchg)),
+                                 Chunk("BODY", AmigaRow({}, 16, 4))));
+        ResetHostWindow();
+        EXPECT_EQ(LoadBytes("x.iff", file), 0) << c.reason;
+        EXPECT_STREQ(hostWindow.statusText, c.reason);
+    }
+}
+
+// The SHA-256 of bytes, in hexadecimal, from sha256sum.
+std::string RgbSha256(const Bytes& bytes)
+{
+    char path[] = "/tmp/iff_ilbm_test_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return "";
+    FILE* f = fdopen(fd, "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    std::string command = std::string("sha256sum ") + path, sum;
+    FILE* p = popen(command.c_str(), "r");
+    char line[128] = "";
+    if (p && fgets(line, sizeof line, p)) sum.assign(line, strcspn(line, " "));
+    if (p) pclose(p);
+    remove(path);
+    return sum;
+}
+
+// Real Amiga pictures against the hashes of their shown R G B pixels that
+// their format's description gives.
+TEST_F(IffIlbm, RealAmigaPicturesInEveryMode)
+{
+    struct stat st;
+    if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent: skipped";
+    struct Case {
+        const char* file;
+        int width, height;
+        const char* sha256;
+    } cases[] = {
+        {"beautyfc.iff", 640, 400, "c805b18d907246284c7f0428063cb5d67178fa6ed43483afedbef06267ce90c0"},
+        {"boings.iff", 640, 400, "26c865bb56f4657c08c27e635616a0cda0a27deb63a72fab3e1efcb70252bd13"},
+        {"fishy.iff", 640, 400, "78cf46d912ec6e836d88b4f7e46ab4b3173cf32617681352867fa4e8f7dac926"},
+        {"hameset1.iff", 320, 200, "342ae2e08a61673b7773e432578f0877b4e6d99d243a554b8b4ee3cb0155ad12"},
+        {"lake.iff", 630, 422, "00928c8712b704519b45e3dcc299d9d851889178f8cb9db21b319035659a0c64"},
+        {"litehous.iff", 1024, 768, "da315503ee676f3a4700a7af95e51a979ecd8f19219383b8d513358fff7573bd"},
+        {"scales4.iff", 320, 200, "6dffad1bee65ca09ce3b090e3c8bf8e55e419140e7cbb375a3206aac6c47734e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes file = ReadFileBytes(std::string(PIXMOOR_CORPUS_DIR) + "/iff_amiga/" + c.file);
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(LoadBytes(c.file, file), 1);
+        ASSERT_EQ(DisplayWidth(), c.width);
+        ASSERT_EQ(DisplayHeight(), c.height);
+        Bytes rgb;
+        rgb.reserve((size_t)c.width * c.height * 3);
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                uint8_t pixel[3];
+                DisplayRgb(x, y, pixel);
+                rgb.insert(rgb.end(), pixel, pixel + 3);
+            }
+        EXPECT_EQ(RgbSha256(rgb), c.sha256);
     }
 }
 
