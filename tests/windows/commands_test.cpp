@@ -193,7 +193,9 @@ TEST(Commands, OpenLoadsTheFileChosenInTheOpenDialog)
                                             "Degas/Degas Elite", "Doodle", "MacPaint", "NeoChrome", "Spectrum 512",
                                             "GFA Artist", "Tiny", "GEM Image", "IFF ILBM", "STAD", "CrackArt",
                                             "Imagic", "PhotoChrome", "MultiPalette", "QuantumPaint", "Paintworks", "ComputerEyes",
-                                            "Spectrum 512 extended"};
+                                            "Spectrum 512 extended", "EggPaint", "COKE", "GodPaint", "IndyPaint"};
+    // The formats after these do not fit in the dialog's 512 bytes of
+    // filter text: they are left out whole, and "All files" shows them.
     EXPECT_EQ(reply.types, types);
     EXPECT_STREQ(appState.currentPath, picture.c_str());
     EXPECT_EQ(displayImage.isMediumRes, 1);
