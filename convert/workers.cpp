@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -136,6 +137,25 @@ static pid_t StartWorker(const ConvertOptions& options, const std::vector<Conver
     return pid;
 }
 
+int WorkersThatFit(int workers, uint64_t available)
+{
+    uint64_t fit = available / ((uint64_t)WORKER_MEMORY_MIB << 20);
+    if (workers > 0 && (uint64_t)workers > fit) workers = (int)fit;
+    return workers < 1 ? 1 : workers;
+}
+
+uint64_t AvailableMemory()
+{
+    FILE* f = fopen("/proc/meminfo", "r");
+    if (!f) return 0;
+    char line[128];
+    unsigned long long kib = 0;
+    while (fgets(line, sizeof line, f))
+        if (sscanf(line, "MemAvailable: %llu kB", &kib) == 1) break;
+    fclose(f);
+    return (uint64_t)kib * 1024;
+}
+
 int RunConvertJobs(const ConvertOptions& options, const std::vector<ConvertJob>& jobs, int workers,
                    OutcomeArrived arrived, void* context)
 {
@@ -143,6 +163,11 @@ int RunConvertJobs(const ConvertOptions& options, const std::vector<ConvertJob>&
     if (jobs.empty()) return 1;
     if (workers > (int)jobs.size()) workers = (int)jobs.size();
     if (workers > MAX_WORKERS) workers = MAX_WORKERS;
+    // Every worker may meet the largest picture at once: as many as the
+    // free memory holds at their largest, so that a run of large pictures
+    // slows down instead of running the machine out of memory.
+    uint64_t available = AvailableMemory();
+    if (available) workers = WorkersThatFit(workers, available);
     if (workers < 1) workers = 1;
 
     WorkBoard* board = (WorkBoard*)mmap(nullptr, sizeof(WorkBoard), PROT_READ | PROT_WRITE,

@@ -7,6 +7,7 @@
 
 #include "convert/convert_file.h"
 #include "convert/gif_writer.h"
+#include "convert/workers.h"
 #include "render/png_writer.h"
 #include "formats/art_director.h"
 #include "formats/colour_cycle.h"
@@ -805,4 +806,23 @@ TEST_F(Convert, ColoursAreTheWindowsOrTheHardwares)
     RunResult wrong = RunConvert({"--colours", "vivid", stPath});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("--colours takes window or hardware"), std::string::npos) << wrong.err;
+}
+
+// As many workers as the free memory holds at their largest picture each,
+// never none: a run on a small machine slows down instead of failing.
+TEST(Workers, AsManyAsTheFreeMemoryHoldsAtTheirLargest)
+{
+    const uint64_t mib = 1 << 20;
+    struct Case {
+        int asked;
+        uint64_t available;
+        int started;
+    } cases[] = {
+        {8, 100 * 1024 * mib, 8},
+        {8, 3 * WORKER_MEMORY_MIB * mib + mib, 3},
+        {8, WORKER_MEMORY_MIB * mib - 1, 1},
+        {1, 0, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WorkersThatFit(c.asked, c.available), c.started) << c.available;
+    EXPECT_GT(AvailableMemory(), 0u) << "the system's free memory could not be read";
 }
