@@ -25,18 +25,18 @@ static void ShowArtPalette(int index)
     for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, artPalettes[index][i]);
 }
 
-void DecodeArtDirector(ByteReader* in, int)
+LoadOutcome DecodeArtDirector(ByteReader* in, int)
 {
     ByteReader file = *in;
     artRunning = 0;
-    if (!BeginDecode(&file, ART_FILE_BYTES)) return;
+    if (!BeginDecode(&file, ART_FILE_BYTES)) return DecodeOutcome();
     ByteReader palettes = SubReader(file, ART_PALETTE_OFFSET, sizeof artPalettes);
     NoteStColourWords(palettes, ART_PALETTES * ST_PALETTE_COLOURS);
     for (auto& palette : artPalettes)
         for (uint16_t& word : palette) word = Get16BE(&palettes);
     ByteReader screen = SubReader(file, 0, ST_SCREEN_BYTES);
 
-    if (!BeginStScreenImage(4, 0)) return;
+    if (!BeginStScreenImage(4, 0)) return DecodeOutcome();
     ShowArtPalette(0);
     StScreenToPixels(&screen, 4);
     if (CoreCyclingAllowed()) {
@@ -46,6 +46,7 @@ void DecodeArtDirector(ByteReader* in, int)
         displayImage.animationKind = ANIMATION_ART_CYCLE;
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 void TickArtPalette(int stop)

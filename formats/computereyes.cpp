@@ -84,14 +84,14 @@ static void WriteRows(int width, int height, const uint8_t* data, size_t columnB
     }
 }
 
-void DecodeComputerEyes(ByteReader* in, int)
+LoadOutcome DecodeComputerEyes(ByteReader* in, int)
 {
     ByteReader file = *in;
     Skip(&file, 4);
     EyesLayout layout;
-    if (!EyesLayoutOf(Get16BE(&file), &layout)) return;
-    if (!BeginDecode(in, EYES_HEADER_BYTES + layout.bytes)) return;
-    if (!BeginDisplayImage(layout.width, layout.height, 24, 0, EYES_HEADER_BYTES)) return;
+    if (!EyesLayoutOf(Get16BE(&file), &layout)) return DecodeOutcome();
+    if (!BeginDecode(in, EYES_HEADER_BYTES + layout.bytes)) return DecodeOutcome();
+    if (!BeginDisplayImage(layout.width, layout.height, 24, 0, EYES_HEADER_BYTES)) return DecodeOutcome();
     if (layout.height == 200 && layout.width == 640) displayImage.isMediumRes = 1;
 
     // Each gun's level placed where the pixel's word of blue, green, red
@@ -125,4 +125,5 @@ void DecodeComputerEyes(ByteReader* in, int)
         WriteRows(640, 400, data, 400, [&](const uint8_t* at) { return grey[*at]; });
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }

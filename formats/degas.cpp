@@ -54,9 +54,10 @@ static void ShowDegasScreen(ByteReader file)
     ShowDisplayImage();
 }
 
-void DecodeDegas(ByteReader* file, int)
+LoadOutcome DecodeDegas(ByteReader* file, int)
 {
     ShowDegasScreen(*file);
+    return DecodeOutcome();
 }
 
 // One run-length unit: a control byte c, then for c 0..127 c + 1 bytes as
@@ -126,22 +127,23 @@ int RebuildDegasElite(ByteReader file, uint8_t* image)
     return whole && !file.overrun;
 }
 
-void DecodeDegasElite(ByteReader* file, int compressed)
+LoadOutcome DecodeDegasElite(ByteReader* file, int compressed)
 {
     displayImage.animationKind = ANIMATION_NONE;
     if (compressed != 1) {
         // The trailer of an uncompressed file has no effect on the picture.
         ShowDegasScreen(*file);
-        return;
+        return DecodeOutcome();
     }
     uint8_t* image = (uint8_t*)calloc(1, ELITE_FILE_BYTES);
     if (!image) {
-        SetStatusText("Not enough memory to show this image");
-        return;
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+        return DecodeOutcome();
     }
     // A packed screen cut short is still shown: what its data gave, and
     // colour 0 for the rest of the screen.
     RebuildDegasElite(*file, image);
     ShowDegasScreen(MakeReader(image, ELITE_FILE_BYTES));
     free(image);
+    return DecodeOutcome();
 }

@@ -9,6 +9,7 @@
 
 #include "image/byte_reader.h"
 #include "image/display_image.h"
+#include "image/load_outcome.h"
 
 // ORDER: one value per row of kFormats (formats/format_table.cpp).
 enum FormatId {
@@ -52,8 +53,9 @@ struct FormatRow {
     // Builds the display image from the whole file. The loader has called
     // UnloadImage and set displayImage.fileBuffer to the same bytes; it
     // releases that buffer after the call unless keepsFile is 1. Null: the
-    // format is not built in, and the loader refuses its files.
-    void (*decode)(ByteReader* file, int arg);
+    // format is not built in, and the loader refuses its files. Returns
+    // what became of the picture.
+    LoadOutcome (*decode)(ByteReader* file, int arg);
     // The format's own check, made before the shown picture is released: 0
     // refuses the file like no rule at all. Null accepts every file.
     int (*accepts)(const uint8_t* bytes, uint32_t size);

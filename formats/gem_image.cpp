@@ -908,11 +908,11 @@ static int RepairLostCrs(ByteReader data, const GemHeader& h, const RGBQUAD* col
     return 1;
 }
 
-void DecodeGemImage(ByteReader* file, int)
+LoadOutcome DecodeGemImage(ByteReader* file, int)
 {
-    if (!BeginDecode(file, 2 * GEM_HEADER_WORDS)) return;
+    if (!BeginDecode(file, 2 * GEM_HEADER_WORDS)) return DecodeOutcome();
     GemHeader h;
-    if (!ReadGemHeader(*file, &h) || GemImageRefusal(file->base, (uint32_t)file->length)) return;
+    if (!ReadGemHeader(*file, &h) || GemImageRefusal(file->base, (uint32_t)file->length)) return DecodeOutcome();
 
     int chunky = h.planes > 8 || h.bgrPixels;
     RGBQUAD colours[256];
@@ -924,8 +924,8 @@ void DecodeGemImage(ByteReader* file, int)
     if (!line || !indices) {
         free(line);
         free(indices);
-        SetStatusText("Not enough memory to show this image");
-        return;
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+        return DecodeOutcome();
     }
     int bitCount = chunky ? 24 : PlanarBitCount(h.planes);
     int planes = h.bgrPixels ? 24 : h.planes;
@@ -952,4 +952,5 @@ void DecodeGemImage(ByteReader* file, int)
     }
     free(line);
     free(indices);
+    return DecodeOutcome();
 }

@@ -322,10 +322,10 @@ static int RasterColours(ByteReader rast, int y, int* entry, RGBQUAD* colours)
     return changed;
 }
 
-void DecodeIffIlbm(ByteReader* file, int)
+LoadOutcome DecodeIffIlbm(ByteReader* file, int)
 {
-    if (!BeginDecode(file, IFF_FORM_HEADER)) return;
-    if (IffIlbmRefusal(file->base, (uint32_t)file->length)) return;
+    if (!BeginDecode(file, IFF_FORM_HEADER)) return DecodeOutcome();
+    if (IffIlbmRefusal(file->base, (uint32_t)file->length)) return DecodeOutcome();
     IlbmPicture p;
     FindChunks(file->base, (uint32_t)file->length, &p);
     size_t planeBytes = (size_t)PlaneRowBytes(p);
@@ -336,8 +336,8 @@ void DecodeIffIlbm(ByteReader* file, int)
     if (!body || !indices) {
         free(body);
         free(indices);
-        SetStatusText("Not enough memory to show this image");
-        return;
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+        return DecodeOutcome();
     }
     ByteReader data = p.body;
     if (p.compression == 0) CopyBytes(&data, body, bodyBytes < data.length ? bodyBytes : data.length);
@@ -367,4 +367,5 @@ void DecodeIffIlbm(ByteReader* file, int)
     }
     free(body);
     free(indices);
+    return DecodeOutcome();
 }

@@ -78,13 +78,13 @@ static size_t UnpackPackBits(ByteReader* in, uint8_t* out, size_t size)
     return made;
 }
 
-void DecodeMacPaint(ByteReader* in, int)
+LoadOutcome DecodeMacPaint(ByteReader* in, int)
 {
     ByteReader file = *in;
     size_t dataOffset = MacPaintStart(file) + MACPAINT_HEADER_BYTES;
     // A file cut inside its headers shows nothing (the loader refuses it).
-    if (!BeginDecode(&file, dataOffset)) return;
-    if (!BeginDisplayImage(576, 720, 1, 1, (int)dataOffset)) return;
+    if (!BeginDecode(&file, dataOffset)) return DecodeOutcome();
+    if (!BeginDisplayImage(576, 720, 1, 1, (int)dataOffset)) return DecodeOutcome();
     SetTwoColourPalette();
     ByteReader data = SubReader(file, dataOffset, file.length);
     size_t room = DisplayImageSize();
@@ -93,4 +93,5 @@ void DecodeMacPaint(ByteReader* in, int)
     // What the data does not reach stays white, as an unpainted page.
     memset(displayImage.bits + made, 0, room - made);
     ShowDisplayImage();
+    return DecodeOutcome();
 }

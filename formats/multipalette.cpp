@@ -286,11 +286,11 @@ static void DrawMppLine(MppScreen* screen, const MppMode& m, const MppColours& c
     memcpy(screen->registers, reg, sizeof reg);
 }
 
-void DecodeMultiPalette(ByteReader* in, int)
+LoadOutcome DecodeMultiPalette(ByteReader* in, int)
 {
     ByteReader file = *in;
-    if (!BeginDecode(&file, MPP_HEADER_BYTES)) return;
-    if (memcmp(in->base, "MPP", 3) != 0 || !MppModeOf(in->base[3])) return;
+    if (!BeginDecode(&file, MPP_HEADER_BYTES)) return DecodeOutcome();
+    if (memcmp(in->base, "MPP", 3) != 0 || !MppModeOf(in->base[3])) return DecodeOutcome();
     MppLayout layout;
     ReadMppLayout(in->base, &layout);
     const MppMode& m = *layout.mode;
@@ -315,13 +315,13 @@ void DecodeMultiPalette(ByteReader* in, int)
     }
     free(colourBits);
     if (!ok) {
-        SetStatusText("Not enough memory to show this image");
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     } else {
         // ST colours (no STE layout) have no fourth bits to note.
         for (int s = 0; s < layout.screens && layout.ste; s++) NoteColourWords(screen[s].words, wordCount);
         MppColours* colours = (MppColours*)malloc(sizeof(MppColours));
         if (!colours) {
-            SetStatusText("Not enough memory to show this image");
+            ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         } else if (BeginDisplayImage(m.width, m.height, 24, 4,
                                      layout.firstScreen < in->length ? (int)layout.firstScreen : 0)) {
             MakeMppColours(colours);
@@ -346,4 +346,5 @@ void DecodeMultiPalette(ByteReader* in, int)
         free(screen[s].words);
         free(screen[s].bitmap);
     }
+    return DecodeOutcome();
 }

@@ -145,21 +145,21 @@ static int BeginPaintworksImage(const PaintworksLayout& layout)
     return BeginDisplayImage(640, 400 * lines, 1, 1, PAINTWORKS_HEADER_BYTES);
 }
 
-void DecodePaintworks(ByteReader* in, int page)
+LoadOutcome DecodePaintworks(ByteReader* in, int page)
 {
     ByteReader file = *in;
     PaintworksLayout layout;
-    if (!BeginDecode(&file, PAINTWORKS_HEADER_BYTES)) return;
-    if (!ReadPaintworksLayout(file.base, (uint32_t)file.length, page, &layout)) return;
+    if (!BeginDecode(&file, PAINTWORKS_HEADER_BYTES)) return DecodeOutcome();
+    if (!ReadPaintworksLayout(file.base, (uint32_t)file.length, page, &layout)) return DecodeOutcome();
 
     // Every byte of both is written below.
     uint8_t* screen = (uint8_t*)malloc(layout.bytes);
     uint8_t* planar = layout.packed && layout.planes > 1 ? (uint8_t*)malloc(layout.bytes) : nullptr;
     if (!screen || (layout.packed && layout.planes > 1 && !planar)) {
-        SetStatusText("Not enough memory to show this image");
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         free(screen);
         free(planar);
-        return;
+        return DecodeOutcome();
     }
     ByteReader data = SubReader(file, PAINTWORKS_HEADER_BYTES, file.length);
     if (!layout.packed) {
@@ -199,4 +199,5 @@ void DecodePaintworks(ByteReader* in, int page)
         ShowDisplayImage();
     }
     free(screen);
+    return DecodeOutcome();
 }

@@ -159,10 +159,10 @@ static inline uint32_t Mean(uint32_t a, uint32_t b)
     return (a | b) - (((a ^ b) & 0xFEFEFEu) >> 1);
 }
 
-void DecodePhotoChrome(ByteReader* in, int)
+LoadOutcome DecodePhotoChrome(ByteReader* in, int)
 {
     ByteReader file = *in;
-    if (!BeginDecode(&file, PCS_HEADER_BYTES)) return;
+    if (!BeginDecode(&file, PCS_HEADER_BYTES)) return DecodeOutcome();
     Skip(&file, 4);
     unsigned mode = Get8(&file);
     Skip(&file, 1);
@@ -171,8 +171,8 @@ void DecodePhotoChrome(ByteReader* in, int)
     // Every byte of a screen is written as it is read.
     PhotoChromeScreen* screen = (PhotoChromeScreen*)malloc(screens * sizeof(PhotoChromeScreen));
     if (!screen) {
-        SetStatusText("Not enough memory to show this image");
-        return;
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+        return DecodeOutcome();
     }
     ReadPhotoChromeScreen(&file, &screen[0], nullptr, 0, 0);
     if (screens == 2) ReadPhotoChromeScreen(&file, &screen[1], &screen[0], !(mode & 1), !(mode & 2));
@@ -211,7 +211,8 @@ void DecodePhotoChrome(ByteReader* in, int)
             PutThree(out, Mean(line[at[first[last]]], other[at[second[last]]]));
         }
         ShowDisplayImage();
-        if (cutShort) SetStatusText("The PhotoChrome picture is cut short");
+        if (cutShort) ReportLoad(OUTCOME_CUT_SHORT, "The PhotoChrome picture is cut short");
     }
     free(screen);
+    return DecodeOutcome();
 }

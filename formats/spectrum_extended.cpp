@@ -190,11 +190,11 @@ static void NoteColourBytes(const uint8_t* bytes, size_t count)
     NoteStColourWords(MakeReader(bytes + i, rest), rest / 2);
 }
 
-void DecodeSpectrumExtended(ByteReader* in, int)
+LoadOutcome DecodeSpectrumExtended(ByteReader* in, int)
 {
     ByteReader file = *in;
     SpxLayout layout;
-    if (ReadSpxLayout(file.base, (uint32_t)file.length, &layout)) return;
+    if (ReadSpxLayout(file.base, (uint32_t)file.length, &layout)) return DecodeOutcome();
     ByteReader data = SubReader(file, layout.dataOffset, file.length);
 
     size_t graphics, colours;
@@ -204,11 +204,11 @@ void DecodeSpectrumExtended(ByteReader* in, int)
         ByteReader block = SubReader(data, 0, layout.first);
         size_t total = Get32BE(&block);
         Skip(&block, 4);
-        if (total > SPX_MOST_UNPACKED || total < layout.second) return;
+        if (total > SPX_MOST_UNPACKED || total < layout.second) return DecodeOutcome();
         unpacked = (uint8_t*)calloc(total ? total : 1, 1);
         if (!unpacked) {
-            SetStatusText("Not enough memory to show this image");
-            return;
+            ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+            return DecodeOutcome();
         }
         ByteReader packedData = SubReader(block, 8, block.length);
         UnpackSpxBlock(&packedData, unpacked, total);
@@ -267,4 +267,5 @@ void DecodeSpectrumExtended(ByteReader* in, int)
         ShowDisplayImage();
     }
     free(unpacked);
+    return DecodeOutcome();
 }

@@ -9,11 +9,9 @@
 
 #include <new>
 
-#include "app/app_state.h"
 #include "convert/picture.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
-#include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
 #include "image/platform_host.h"
@@ -65,15 +63,6 @@ void ScaleRgbDown(const uint8_t* rgb, int width, int height, int outWidth, int o
     }
 }
 
-// Frees what the loaded picture holds: its DIB, its file and its timers.
-static void ReleaseCore()
-{
-    UnloadImage();
-    displayImage.animationKind = ANIMATION_NONE;
-    ReleaseFileBuffer();
-    ResetHostWindow();
-}
-
 // The thumbnail of the display image as it is now. Returns 1, or 0 when it
 // holds no pixels. May throw std::bad_alloc.
 static int RenderThumbnail(int maxSide, Thumbnail* out)
@@ -97,25 +86,19 @@ ThumbnailStatus MakeThumbnail(const char* path, uint8_t* data, uint32_t size, in
 {
     ThumbnailStatus status = THUMBNAIL_REFUSED;
     StartWindowlessCore();
-    size_t capacity;
-    char* currentPath = CoreCurrentPath(&capacity);
-    size_t length = strlen(path);
-    if (length >= capacity || size > LargestThumbnailInput()) {
+    if (size > LargestThumbnailInput()) {
         free(data);
         return THUMBNAIL_REFUSED;
     }
-    // The loader keeps the name as given (a companion file is found beside
-    // it) and tests its rules on the lowercased one.
-    memcpy(currentPath, path, length + 1);
-    char lower[sizeof appState.currentPath];
-    for (size_t i = 0; i <= length; i++)
-        lower[i] = path[i] >= 'A' && path[i] <= 'Z' ? (char)(path[i] - 'A' + 'a') : path[i];
+    // The window's view, so the thumbnail shows what the window shows; a
+    // companion file is found beside the file, under the name as given.
     try {
-        if (LoadImageData(lower, data, size) && RenderThumbnail(maxSide, out)) status = THUMBNAIL_DONE;
+        LoadResult result = LoadPicture(path, data, size, DefaultLoadOptions());
+        if (result.decoderCalled && RenderThumbnail(maxSide, out)) status = THUMBNAIL_DONE;
     } catch (const std::bad_alloc&) {
         status = THUMBNAIL_NO_MEMORY;
     }
-    ReleaseCore();
+    ResetWindowlessCore();
     return status;
 }
 

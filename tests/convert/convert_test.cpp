@@ -86,7 +86,7 @@ TEST_F(Convert, PngFromTheDisplayRowsIsThePngOfTheRendering)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitCount));
-        ReleaseConvertedPicture();
+        ResetWindowlessCore();
         ASSERT_EQ(BeginDisplayImage(c.width, c.height, c.bitCount, c.bitCount == 4 ? 4 : 1, 0), 1);
         for (int i = 0; i < 16; i++) {
             // Entries 8 and up repeat 0..7: equal colours merge.
@@ -117,7 +117,7 @@ TEST_F(Convert, PngFromTheDisplayRowsIsThePngOfTheRendering)
         EXPECT_EQ(image.width, c.width);
         EXPECT_TRUE(image.rgb == DisplayRgbScaled(1, 1));
     }
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 TEST_F(Convert, BmpIsTheExportByteForByteAndPpmHoldsTheShownColours)
@@ -224,7 +224,7 @@ TEST_F(Convert, GifOfAnAnimationOverACyclingBackgroundPlaysBothTickers)
     EXPECT_EQ(gif.loops, 1);
     ASSERT_EQ(gif.frames.size(), 96u);
 
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
     ASSERT_EQ(LoadImageFile(&ani[0]), 1);
     ASSERT_EQ(displayImage.animationKind, ANIMATION_NEO_ANIMATION);
     uint64_t startMs = 0;
@@ -243,7 +243,7 @@ TEST_F(Convert, GifOfAnAnimationOverACyclingBackgroundPlaysBothTickers)
     EXPECT_EQ(startMs, 4800u);
     EXPECT_GT(paletteChanges, 0) << "the background's cycle plays";
     EXPECT_EQ(pixelChanges, 47) << "the animation's frames play";
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 // Pictures for the files below that use every colour number, so that each
@@ -307,7 +307,7 @@ TEST_F(Convert, GifOfEachFormatsTickerPlaysOneLoopOfItsStates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReleaseConvertedPicture();  // the clock starts at 0 with the load, as in the converter
+        ResetWindowlessCore();  // the clock starts at 0 with the load, as in the converter
         std::string path = WriteAndLoad(c.name, c.file);
         ASSERT_NE(displayImage.animationKind, ANIMATION_NONE);
         const HostTimer* timer = FindHostTimer(displayImage.animationTimer);
@@ -343,7 +343,7 @@ TEST_F(Convert, GifOfEachFormatsTickerPlaysOneLoopOfItsStates)
             EXPECT_TRUE(gif.frames[f].rgb == pixels[f]) << "pixels of frame " << f;
         }
     }
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 TEST_F(Convert, FramesAndSecondsBoundALoop)
