@@ -283,8 +283,7 @@ LoadOutcome DecodeCyberSequence(ByteReader* in, int)
         if (!cyberSequence.sequenceData || !work) {
             free(work);
             FreeCyberSequence();
-            ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
-            return DecodeOutcome();
+            return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         }
         cyberSequence.size = (size_t)layout.keptBytes;
         cyberSequence.frames = layout.frames;

@@ -137,8 +137,7 @@ LoadOutcome DecodeDegasElite(ByteReader* file, int compressed)
     }
     uint8_t* image = (uint8_t*)calloc(1, ELITE_FILE_BYTES);
     if (!image) {
-        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
-        return DecodeOutcome();
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     // A packed screen cut short is still shown: what its data gave, and
     // colour 0 for the rest of the screen.

@@ -924,8 +924,7 @@ LoadOutcome DecodeGemImage(ByteReader* file, int)
     if (!line || !indices) {
         free(line);
         free(indices);
-        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
-        return DecodeOutcome();
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     int bitCount = chunky ? 24 : PlanarBitCount(h.planes);
     int planes = h.bgrPixels ? 24 : h.planes;

@@ -336,8 +336,7 @@ LoadOutcome DecodeIffIlbm(ByteReader* file, int)
     if (!body || !indices) {
         free(body);
         free(indices);
-        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
-        return DecodeOutcome();
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     ByteReader data = p.body;
     if (p.compression == 0) CopyBytes(&data, body, bodyBytes < data.length ? bodyBytes : data.length);

@@ -527,8 +527,11 @@ LoadResult LoadPicture(const char* name, uint8_t* data, uint32_t size, const Loa
     SetColourScale(options.colours);
     SetWholeFileSource(options.companions);
     // The rules test the name in small letters; the name itself stays as
-    // given, to open the file and to find its companions beside it.
-    std::string lowerName = name;
+    // given, to open the file and to find its companions beside it. The
+    // copy is kept from load to load, so that it costs no allocation once
+    // a name as long has been loaded.
+    static std::string lowerName;
+    lowerName = name;
     for (char& c : lowerName)
         if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
     if (!data && !ReadPictureFile(name, lowerName.c_str(), &result, &data, &size)) return result;

@@ -171,8 +171,7 @@ LoadOutcome DecodePhotoChrome(ByteReader* in, int)
     // Every byte of a screen is written as it is read.
     PhotoChromeScreen* screen = (PhotoChromeScreen*)malloc(screens * sizeof(PhotoChromeScreen));
     if (!screen) {
-        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
-        return DecodeOutcome();
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     ReadPhotoChromeScreen(&file, &screen[0], nullptr, 0, 0);
     if (screens == 2) ReadPhotoChromeScreen(&file, &screen[1], &screen[0], !(mode & 1), !(mode & 2));

@@ -207,8 +207,7 @@ LoadOutcome DecodeSpectrumExtended(ByteReader* in, int)
         if (total > SPX_MOST_UNPACKED || total < layout.second) return DecodeOutcome();
         unpacked = (uint8_t*)calloc(total ? total : 1, 1);
         if (!unpacked) {
-            ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
-            return DecodeOutcome();
+            return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         }
         ByteReader packedData = SubReader(block, 8, block.length);
         UnpackSpxBlock(&packedData, unpacked, total);

@@ -135,8 +135,7 @@ LoadOutcome DecodeTiny(ByteReader* in, int)
     if (!stream || !screen) {
         free(stream);
         free(screen);
-        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
-        return DecodeOutcome();
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     PlaceColumns(screen, stream, UnpackTinyStream(&control, &data, stream));
 
