@@ -12,7 +12,7 @@
 #include "image/platform.h"
 #include "res/resource.h"
 #include "settings/file_types.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 #include "tools/clipboard.h"
 #include "tools/process_directory.h"
 #include "tools/slideshow.h"

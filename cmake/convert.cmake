@@ -17,6 +17,7 @@ target_link_libraries(pixmoor_libdeflate INTERFACE ${LIBDEFLATE_LIBRARY})
 
 file(GLOB PIXMOOR_CONVERT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/convert/*.cpp)
 list(REMOVE_ITEM PIXMOOR_CONVERT_SOURCES ${CMAKE_SOURCE_DIR}/convert/main.cpp)
+list(APPEND PIXMOOR_CONVERT_SOURCES ${PIXMOOR_RENDER_SOURCES} ${PIXMOOR_PNG_SOURCES})
 
 add_library(pixmoor_core_plain STATIC ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp)
 target_compile_options(pixmoor_core_plain PRIVATE -O2)

@@ -2,7 +2,7 @@
 # core without sanitizers, as shipped), its tests on the checked core, and
 # the test that runs it under a real Tumbler in a private D-Bus session.
 add_executable(pixmoor-thumbnail thumbnail/thumbnailer_main.cpp thumbnail/thumbnail.cpp
-               convert/picture.cpp convert/png_writer.cpp)
+               render/picture.cpp ${PIXMOOR_PNG_SOURCES})
 target_compile_options(pixmoor-thumbnail PRIVATE -O2)
 target_link_libraries(pixmoor-thumbnail pixmoor_core_plain PNG::PNG pixmoor_libdeflate)
 install(TARGETS pixmoor-thumbnail RUNTIME DESTINATION bin)

@@ -7,7 +7,7 @@ set(PIXMOOR_THUMBNAIL_SOURCES
     thumbnail/thumbnail_handler.cpp
     thumbnail/thumbnail.cpp
     thumbnail/thumbnail_types.cpp
-    convert/picture.cpp
+    render/picture.cpp
     image/platform_host.cpp
     ${PIXMOOR_CORE_SOURCES})
 add_library(pixmoor_thumbnail SHARED ${PIXMOOR_THUMBNAIL_SOURCES} thumbnail/pixmoor_thumbnail.def)

@@ -8,7 +8,7 @@ set(PIXMOOR_WEB_EXPORTS
     _PixmoorWebRender _PixmoorWebWidth _PixmoorWebHeight _PixmoorWebIsMediumRes _PixmoorWebHeapInUse)
 string(REPLACE ";" "," PIXMOOR_WEB_EXPORT_LIST "${PIXMOOR_WEB_EXPORTS}")
 
-add_executable(pixmoor_web ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp convert/picture.cpp convert/playback.cpp
+add_executable(pixmoor_web ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp ${PIXMOOR_RENDER_SOURCES}
                web/pixmoor_web.cpp)
 set_target_properties(pixmoor_web PROPERTIES OUTPUT_NAME pixmoor_core SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${PIXMOOR_SITE_DIR})

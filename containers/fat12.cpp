@@ -42,6 +42,9 @@ int ReadFatGeometry(const SectorImage& image, FatGeometry* g, std::string* probl
     g->bytesPerSector = Le16(boot + 11);
     g->sectorsPerCluster = boot[13];
     g->reservedSectors = Le16(boot + 14);
+    // TOS takes the first FAT to follow the boot sector whatever this field
+    // says, and some disks' boot sectors give 0 here: read them as TOS does.
+    if (g->reservedSectors == 0) g->reservedSectors = 1;
     g->fatCount = boot[16];
     g->rootEntries = Le16(boot + 17);
     g->totalSectors = Le16(boot + 19);

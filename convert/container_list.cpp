@@ -53,7 +53,7 @@ static std::string LoaderDecision(const std::string& path)
 int PrintContainerList(const std::string& path, FILE* out)
 {
     if (!IsContainerName(path)) {
-        fprintf(out, "%s: not named like a disk image or archive (.st, .msa, .zip, .lzh, .lha)\n", EscapedName(path).c_str());
+        fprintf(out, "%s: not named like a disk image or archive (.st, .msa, .stx, .zip, .lzh, .lha)\n", EscapedName(path).c_str());
         return 0;
     }
     ContainerListing listing;

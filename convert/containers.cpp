@@ -18,11 +18,12 @@
 
 #include "containers/fat12.h"
 #include "containers/msa.h"
+#include "containers/pasti.h"
 #include "image/file_reader.h"
 
 namespace {
 
-enum ContainerKind { KIND_NONE, KIND_ST, KIND_MSA, KIND_ARCHIVE };
+enum ContainerKind { KIND_NONE, KIND_ST, KIND_MSA, KIND_PASTI, KIND_ARCHIVE };
 
 // A file of a container as this code reaches it again.
 struct Member {
@@ -72,6 +73,7 @@ ContainerKind KindOfName(const std::string& path)
     const char* extension = name.c_str() + dot + 1;
     if (strcasecmp(extension, "st") == 0) return KIND_ST;
     if (strcasecmp(extension, "msa") == 0) return KIND_MSA;
+    if (strcasecmp(extension, "stx") == 0) return KIND_PASTI;
     if (strcasecmp(extension, "zip") == 0 || strcasecmp(extension, "lzh") == 0 || strcasecmp(extension, "lha") == 0)
         return KIND_ARCHIVE;
     return KIND_NONE;
@@ -246,13 +248,16 @@ int ReadArchiveMember(Container* c, const Member& m, std::vector<uint8_t>* out, 
     return 1;
 }
 
-std::string DiskDescription(const Container& c, const MsaHeader* msa)
+std::string DiskDescription(const Container& c, const MsaHeader* msa, const PastiHeader* pasti)
 {
     const FatGeometry& g = c.volume.geometry;
-    std::string text = msa ? "MSA floppy image" : "floppy image";
+    std::string text = msa ? "MSA floppy image" : pasti ? "Pasti floppy image" : "floppy image";
     if (msa)
         text += " (tracks " + std::to_string(msa->firstTrack) + " to " + std::to_string(msa->lastTrack) + ", " +
                 std::to_string(msa->sides) + " sides, " + std::to_string(msa->sectorsPerTrack) + " sectors a track)";
+    if (pasti)
+        text += " (version " + std::to_string(pasti->version) + ", revision " + std::to_string(pasti->revision) + ", " +
+                std::to_string(pasti->trackRecords) + " track records)";
     text += ", FAT12: " + std::to_string(g.totalSectors) + " sectors of " + std::to_string(g.bytesPerSector) + " bytes, " +
             std::to_string(g.sectorsPerTrack) + " a track, " + std::to_string(g.sides) + " sides";
     return text;
@@ -263,9 +268,12 @@ int OpenDisk(Container* c, const uint8_t* data, size_t size, std::string* failur
 {
     SectorImage sectors;
     MsaHeader msa = {};
+    PastiHeader pasti = {};
     std::vector<std::string> problems;
     if (c->kind == KIND_MSA) {
         if (!UnpackMsa(data, size, &msa, &sectors, &problems)) return *failure = problems[0], 0;
+    } else if (c->kind == KIND_PASTI) {
+        if (!UnpackPasti(data, size, &pasti, &sectors, &problems)) return *failure = problems[0], 0;
     } else {
         MakeRawSectorImage(data, size, &sectors);
     }
@@ -278,7 +286,8 @@ int OpenDisk(Container* c, const uint8_t* data, size_t size, std::string* failur
     }
     c->problems = problems;
     c->problems.insert(c->problems.end(), c->volume.problems.begin(), c->volume.problems.end());
-    c->description = DiskDescription(*c, c->kind == KIND_MSA ? &msa : nullptr);
+    c->description =
+        DiskDescription(*c, c->kind == KIND_MSA ? &msa : nullptr, c->kind == KIND_PASTI ? &pasti : nullptr);
     for (size_t i = 0; i < c->volume.files.size(); i++) {
         const FatFile& f = c->volume.files[i];
         Member m = {f.path, f.size, i, std::string()};

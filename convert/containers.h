@@ -23,7 +23,7 @@ enum : uint64_t { DISK_IMAGE_CAP = 8ull << 20 };
 enum { CONTAINER_MAX_DEPTH = 2 };
 
 // 1 when the last part of path is named like a disk image or archive
-// (.st, .msa, .zip, .lzh, .lha in any letter case).
+// (.st, .msa, .stx, .zip, .lzh, .lha in any letter case).
 int IsContainerName(const std::string& path);
 
 struct ContainerItem {

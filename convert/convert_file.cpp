@@ -17,15 +17,15 @@
 #include "convert/containers.h"
 #include "convert/gif_writer.h"
 #include "convert/output_file.h"
-#include "convert/playback.h"
-#include "convert/png_writer.h"
+#include "render/playback.h"
+#include "render/png_writer.h"
 #include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
 #include "formats/loader.h"
 #include "unpack/unpack.h"
 #include "image/platform_host.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 
 void StartConverterCore()
 {

@@ -9,7 +9,7 @@
 
 #include "convert/jobs.h"
 #include "convert/options.h"
-#include "convert/picture.h"
+#include "render/picture.h"
 #include "image/display_image.h"
 
 enum ConvertStatus {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/picture.h"
+#include "render/picture.h"
 
 struct GifFileType;
 

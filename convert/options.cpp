@@ -51,7 +51,7 @@ const char* ConvertUsage()
            "Outputs are named after the input with the format's extension (pic.pi1 -> pic.png);\n"
            "inputs of one run that would share a name keep theirs (pic_pi1.png, pic_neo.png).\n"
            "\n"
-           "Floppy images (.st, .msa) and archives (.zip, .lzh, .lha) are read as folders: their\n"
+           "Floppy images (.st, .msa, .stx) and archives (.zip, .lzh, .lha) are read as folders: their\n"
            "pictures are written under a folder named after them (disk.msa -> disk/ART/PIC.png),\n"
            "an image or archive inside one is opened too. One file inside may unpack to 32 MiB, an\n"
            "archive's files together to 512 MiB; a name with \"..\" or an absolute path is refused.\n"

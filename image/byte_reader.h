@@ -50,6 +50,16 @@ inline size_t Remaining(const ByteReader* r)
     return r->length - r->position;
 }
 
+// The look-ahead of the loops that run on raw bytes: a pointer to the next
+// count bytes when that many remain, else null (the overrun flag is left as
+// it is). The position does not move; the caller skips what it used. A loop
+// that peeks before it reads can never leave the region.
+inline const uint8_t* Peek(const ByteReader* r, size_t count)
+{
+    if (count > r->length - r->position) return nullptr;
+    return r->base + r->position;
+}
+
 inline int AtEnd(const ByteReader* r)
 {
     return r->position >= r->length;

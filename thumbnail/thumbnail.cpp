@@ -9,7 +9,7 @@
 
 #include <new>
 
-#include "convert/picture.h"
+#include "render/picture.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
 #include "image/display_image.h"

@@ -16,8 +16,8 @@
 
 #include <vector>
 
-#include "convert/picture.h"
-#include "convert/png_writer.h"
+#include "render/picture.h"
+#include "render/png_writer.h"
 #include "thumbnail/thumbnail.h"
 
 enum { LARGEST_SIZE = 4096 };

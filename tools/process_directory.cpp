@@ -13,7 +13,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "image/platform.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 #include "tools/directory_search.h"
 
 enum { STATUS_TEXT_BYTES = 128 };

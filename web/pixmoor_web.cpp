@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/picture.h"
-#include "convert/playback.h"
+#include "render/picture.h"
+#include "render/playback.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
 #include "formats/paletteless.h"

@@ -18,7 +18,7 @@
 #include "image/file_reader.h"
 #include "app/load_image_file.h"
 #include "image/platform_host.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 #include "tools/process_directory.h"
 
 namespace {

@@ -228,6 +228,8 @@ TEST_F(ContainerConvert, DamagedImagesConvertWhatTheyStillHold)
     BuiltDisk cut = BuildFat12Disk(files);
     size_t cutAt = cut.dataStart + (size_t)(cut.chains["ART/WALL.MUR"][5] - 2) * cut.clusterBytes;
     Bytes msa = MakeMsa(BuildFat12Disk(files).image, 9, 2, {});
+    Bytes stx = MakePasti(BuildFat12Disk(files).image, 9, 2);
+    stx.resize(PastiRecordAt(stx, 21) + 100);  // the record of track 10 side 1 cut
     Bytes lzh = MakeLzh(files);
     lzh.resize(lzh.size() - 4000);  // into WALL.MUR
     struct Case {
@@ -242,6 +244,8 @@ TEST_F(ContainerConvert, DamagedImagesConvertWhatTheyStillHold)
          "cut.st: failed: damaged, its other files are converted: the image is cut: it holds", 3},
         {"cut.msa", Bytes(msa.begin(), msa.begin() + 100000), "WALL.MUR: failed: its cluster",
          "cut.msa: failed: damaged, its other files are converted: the file is cut in track 10 side 1", 2},
+        {"cut.stx", stx, "WALL.MUR: failed: its cluster",
+         "cut.stx: failed: damaged, its other files are converted: track record 21 (track 10 side 1", 2},
         {"nofat.st", Bytes(737280, 0), nullptr, "nofat.st: failed: its boot sector gives no FAT geometry", 0},
         {"cut.lzh", lzh, "WALL.MUR: failed: cannot unpack it", "cut.lzh: failed: damaged, its other files are converted", 3},
     };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "containers/pasti.h"
 #include "tests/convert/convert_support.h"
 
 namespace {
@@ -140,6 +141,20 @@ TEST_F(ContainerCorpus, FloppyImagesGiveWhatMtoolsAndHmsaTakeOut)
                                       Quoted(work + "/frommsa/" + stem)),
                       0);
             pictures += Compare(msa, work + "/frommsa", 0);
+        } else if (Lower(name.substr(name.rfind('.'))) == ".stx") {
+            // A Pasti image: the sectors taken out written as an .st, its
+            // files taken out of that by mtools.
+            Bytes file = ReadFileBytes(image);
+            PastiHeader header;
+            SectorImage sectors;
+            std::vector<std::string> problems;
+            ASSERT_EQ(UnpackPasti(file.data(), file.size(), &header, &sectors, &problems), 1);
+            std::string st = work + "/" + stem + ".st";
+            ASSERT_TRUE(WriteFileBytes(st, sectors.bytes));
+            // Atari boot sectors often fail the checks mtools makes of a PC's.
+            ASSERT_EQ(Shell(work, "MTOOLS_SKIP_CHECK=1 mcopy -s -n -m -i " + Quoted(st) + " ::/ " + Quoted(work + "/st/" + stem)),
+                      0);
+            pictures += Compare(image, work + "/st", 0);
         }
     }
     EXPECT_GT(pictures, 0);

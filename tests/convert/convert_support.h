@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/picture.h"
+#include "render/picture.h"
 #include "tests/fixtures/st_files.h"
 #include "tests/native/test_support.h"
 

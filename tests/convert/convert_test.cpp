@@ -5,7 +5,7 @@
 
 #include "convert/convert_file.h"
 #include "convert/gif_writer.h"
-#include "convert/png_writer.h"
+#include "render/png_writer.h"
 #include "formats/art_director.h"
 #include "formats/colour_cycle.h"
 #include "formats/cyber_sequence.h"
@@ -16,7 +16,7 @@
 #include "image/platform_host.h"
 #include "tests/convert/convert_support.h"
 #include "tests/fixtures/cyber_files.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 
 class Convert : public CoreTest {
 protected:

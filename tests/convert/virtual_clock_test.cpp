@@ -3,7 +3,7 @@
 // timer's minimum, and the converter's loop search ends on the first
 // state's return.
 #include "convert/convert_file.h"
-#include "convert/playback.h"
+#include "render/playback.h"
 #include "formats/colour_cycle.h"
 #include "image/platform.h"
 #include "image/platform_host.h"

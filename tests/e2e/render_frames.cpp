@@ -19,7 +19,7 @@
 #include "image/display_image.h"
 #include "app/load_image_file.h"
 #include "image/platform_host.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 
 // The shown picture as a PPM file, each pixel through the palette (or
 // straight from the pixel for 24 bits). Returns 1 on success.

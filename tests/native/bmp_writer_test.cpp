@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "tests/native/test_support.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // ST colour words, bit-plane conversion and byte swapping.
 #include <stdlib.h>
 
+#include "image/decode_memory.h"
 #include "tests/native/test_support.h"
 
 class Conversions : public CoreTest {};
@@ -186,4 +187,45 @@ TEST_F(Conversions, SwapBytes)
     EXPECT_EQ(SwapBytes16(0x00FF), 0xFF00);
     EXPECT_EQ(SwapBytes32(0x12345678u), 0x78563412u);
     EXPECT_EQ(SwapBytes32(0xFF000001u), 0x010000FFu);
+}
+
+TEST_F(Conversions, PeekHandsOutAPointerOnlyWhenTheBytesRemain)
+{
+    const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+    ByteReader reader = MakeReader(bytes, sizeof bytes);
+    Skip(&reader, 2);
+    struct Case { size_t count; int given; } cases[] = {{0, 1}, {4, 1}, {5, 0}, {(size_t)-1, 0}};
+    for (const Case& c : cases) {
+        const uint8_t* p = Peek(&reader, c.count);
+        EXPECT_EQ(p != nullptr, c.given) << c.count;
+        if (p) EXPECT_EQ(p, bytes + 2);
+    }
+    // Looking never moves the reader nor marks it.
+    EXPECT_EQ(reader.position, 2u);
+    EXPECT_EQ(reader.overrun, 0);
+    Skip(&reader, 4);
+    EXPECT_EQ(Peek(&reader, 1), nullptr);
+    EXPECT_NE(Peek(&reader, 0), nullptr);
+}
+
+TEST_F(Conversions, DecodeMemoryRefusesSizesThatWrapOrPassTheCap)
+{
+    struct Case { uint64_t count, size, extra; int given; } cases[] = {
+        {100, 320, 34, 1},
+        {0, 0, 0, 1},                          // an empty block is still a block
+        {DECODE_MEMORY_CAP / 2 + 1, 2, 0, 0},  // one byte past the cap
+        {DECODE_MEMORY_CAP / 2, 2, 1, 0},      // the cap passed by the extra bytes
+        {1ull << 32, 1ull << 32, 0, 0},        // wraps to 0 in 64 bits
+        {0x100000001ull, 0xFFFFFFFFull, 0, 0}, // wraps to a small size
+        {1, 1, ~0ull, 0},
+    };
+    for (const Case& c : cases) {
+        void* block = AllocateDecodeMemory(c.count, c.size, c.extra, ALLOCATE_UNFILLED);
+        EXPECT_EQ(block != nullptr, c.given) << c.count << " x " << c.size << " + " << c.extra;
+        free(block);
+    }
+    uint8_t* zeroed = (uint8_t*)AllocateDecodeMemory(3, 7, 1, ALLOCATE_ZEROED);
+    ASSERT_NE(zeroed, nullptr);
+    for (int i = 0; i < 22; i++) EXPECT_EQ(zeroed[i], 0) << i;
+    free(zeroed);
 }

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/app_state.h"
+#include "formats/format_table.h"
 #include "formats/loader.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -140,11 +141,14 @@ TEST(FaultSweep, DamagedCorpusFilesAreRefusedCleanlyOrShownWhole)
         for (char& c : lowerName) c = (char)tolower((unsigned char)c);
         const FormatRow* intactFormat = ChooseLoadRule(lowerName.c_str(), intact.data(), (uint32_t)intact.size()).format;
         int packed = FindPacker(intact.data(), (uint32_t)intact.size()) != nullptr;
+        // A Degas layout's height is its file's length: cut to whole lines it
+        // is a picture of fewer lines, of the size its own bytes say.
+        int sizeFromLength = intactFormat == &kFormats[FORMAT_DEGAS_LARGE];
         int refusedOfFile = 0;
         for (const Variant& variant : MakeVariants(intact, headerEnd, &random)) {
             int sameFormat = ChooseLoadRule(lowerName.c_str(), variant.bytes.data(), (uint32_t)variant.bytes.size())
                                  .format == intactFormat &&
-                             !packed;
+                             !packed && !sizeFromLength;
             std::string where = path + ", " + variant.what + " (seed " + std::to_string(seed) + ")";
             ASSERT_TRUE(WriteFileBytes(damaged, variant.bytes)) << damaged;
             ASSERT_EQ(LoadPicture(cycling), 1) << "the cycling picture, before " << where;

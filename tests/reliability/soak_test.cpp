@@ -1,7 +1,10 @@
 // The soak: 10,000 loads in a row in the real main window, cycling through
 // every real file of the corpus folder, each animation ticked a few times
 // between loads. The process's private memory and its live DIB sections
-// are sampled every 1,000 loads; after the first 1,000 (heaps, Wine's own
+// are sampled after every whole round of at least 1,000 loads, so that
+// every sample is taken with the same picture shown (a sample taken while
+// one large picture is shown and another while a small one is would differ
+// by that picture's memory); after the first sample (heaps, Wine's own
 // caches and the largest picture's buffers have reached their size by then)
 // neither may grow beyond a small bound.
 #include <windows.h>
@@ -17,7 +20,7 @@
 
 namespace {
 
-enum { SOAK_LOADS = 10000, SAMPLE_EVERY = 1000, TICKS_PER_LOAD = 3 };
+enum { SOAK_LOADS = 10000, FIRST_SAMPLE = 1000, TICKS_PER_LOAD = 3 };
 
 // Over the last 9,000 loads the private memory of a sound run moves by a
 // page or so either way (heap blocks of the largest pictures reused at
@@ -41,6 +44,10 @@ TEST(Soak, TenThousandLoadsOfTheCorpusDoNotGrow)
     std::vector<std::string> files = CorpusFiles();
     if (files.empty()) GTEST_SKIP() << "no corpus folder at " << PIXMOOR_CORPUS_DIR << ": soak skipped";
     ResetView();
+    // The smallest whole number of rounds through the files that reaches
+    // FIRST_SAMPLE loads.
+    const int round = (int)files.size();
+    const int sampleEvery = (FIRST_SAMPLE + round - 1) / round * round;
 
     std::vector<Sample> samples;
     int shown = 0, refused = 0;
@@ -54,7 +61,7 @@ TEST(Soak, TenThousandLoadsOfTheCorpusDoNotGrow)
         }
         // At most the shown picture's DIB section is alive.
         ASSERT_LE(PlatformLiveDibSections(), 1) << "after loading " << path;
-        if (load % SAMPLE_EVERY == 0) {
+        if (load % sampleEvery == 0) {
             samples.push_back({load, PrivateBytes(), GdiObjects(), PlatformLiveDibSections()});
         }
     }
@@ -75,7 +82,7 @@ TEST(Soak, TenThousandLoadsOfTheCorpusDoNotGrow)
         mostGdi = std::max(mostGdi, s.gdiObjects);
         EXPECT_EQ(s.liveDibSections, first.liveDibSections) << "DIB sections at " << s.loads << " loads";
     }
-    printf("soak: growth after the first %d loads: %lld bytes of private memory, %ld GDI objects\n", SAMPLE_EVERY,
+    printf("soak: growth after the first %d loads: %lld bytes of private memory, %ld GDI objects\n", sampleEvery,
            (long long)highest - (long long)first.privateBytes, (long)mostGdi - (long)first.gdiObjects);
     EXPECT_GT(first.privateBytes, 0u) << "the system reported no memory figure";
     EXPECT_LE(highest - first.privateBytes, kPrivateGrowthBound);

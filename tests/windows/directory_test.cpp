@@ -19,7 +19,7 @@
 #include "image/display_image.h"
 #include "res/resource.h"
 #include "tests/windows/window_test_support.h"
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 #include "tools/process_directory.h"
 #include "tools/slideshow.h"
 

@@ -1,6 +1,6 @@
 // Rendering the display image into the converter's picture, and the digest
 // by which an animation's return to its first state is recognised.
-#include "convert/picture.h"
+#include "render/picture.h"
 
 #include <string.h>
 

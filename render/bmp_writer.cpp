@@ -4,7 +4,7 @@
 // blue-green-red-zero entries; none at 24 bits) and the pixel rows, bottom
 // row first, each padded to a multiple of four bytes. All numbers are
 // little-endian.
-#include "tools/bmp_writer.h"
+#include "render/bmp_writer.h"
 
 #include <stdint.h>
 #include <stdio.h>

@@ -7,7 +7,7 @@
 // deflated by libdeflate at its level 7 in one piece, which takes a
 // picture to PNG in 60% of the time that zlib at level 6 took, into 1.7%
 // fewer bytes, and go out as one IDAT chunk.
-#include "convert/png_writer.h"
+#include "render/png_writer.h"
 
 #include <libdeflate.h>
 #include <png.h>

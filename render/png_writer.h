@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "convert/picture.h"
+#include "render/picture.h"
 
 // Encodes picture as a PNG file into out. An indexed picture becomes a
 // palette PNG of the colours its pixels show (entries of equal colour

@@ -6,11 +6,11 @@
 // have matched states 0..P-1 one for one, so that a look-alike state cannot
 // end a loop early. A state that stays as it is over two more ticks has
 // settled: the animation plays once and ends there.
-#include "convert/playback.h"
+#include "render/playback.h"
 
 #include <vector>
 
-#include "convert/picture.h"
+#include "render/picture.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"
 
