@@ -5,9 +5,10 @@
 
 #include "app/app_state.h"
 #include "res/resource.h"
+#include "res/version.h"
 
 const char kAboutTitle[] = "Pixmoor";
-const char kAboutVersion[] = "Version 0.27";
+const char kAboutVersion[] = PIXMOOR_VERSION_TEXT;
 const char kAboutDedication[] = "For everyone who painted on an ST";
 const char kAboutOwner[] = "Copyright (c) Thornvale";
 

@@ -5,12 +5,13 @@
 
 #include "image/core_state.h"
 #include "image/display_image.h"
+#include "res/version.h"
 
 AppState appState;
 
 void SetDefaultSettings()
 {
-    strcpy(appState.versionText, "Version 0.27");
+    strcpy(appState.versionText, PIXMOOR_VERSION_TEXT);
     appState.windowX = 9;
     appState.windowY = 29;
     appState.windowWidth = 326;

@@ -15,7 +15,20 @@
 #include "tools/browse_directory.h"
 #include "tools/slideshow.h"
 
-enum { SCAN_ESC = 1, SCAN_HOME = 71, SCAN_PAGE_UP = 73, SCAN_PAGE_DOWN = 81 };
+enum {
+    SCAN_ESC = 1,
+    SCAN_HOME = 71,
+    SCAN_UP = 72,
+    SCAN_PAGE_UP = 73,
+    SCAN_LEFT = 75,
+    SCAN_RIGHT = 77,
+    SCAN_DOWN = 80,
+    SCAN_PAGE_DOWN = 81
+};
+
+// One step of the arrow keys and of the scroll bars' arrows, in pixels of
+// the shown picture; a notch of the mouse wheel is three of them.
+enum { SCROLL_LINE = 40, WHEEL_LINES = 3 };
 
 static void OnSize(WPARAM wParam, LPARAM lParam)
 {
@@ -58,9 +71,46 @@ static void OnKeyDown(LPARAM lParam)
         // A running slideshow goes on.
         if (displayImage.hasBitmap == 1) BrowseDirectory(1);
         break;
+    // The arrows move the view over a picture larger than the window and
+    // do nothing when it fits.
+    case SCAN_UP: ScrollPictureTo(SB_VERT, ScrollPosition(SB_VERT) - SCROLL_LINE); break;
+    case SCAN_DOWN: ScrollPictureTo(SB_VERT, ScrollPosition(SB_VERT) + SCROLL_LINE); break;
+    case SCAN_LEFT: ScrollPictureTo(SB_HORZ, ScrollPosition(SB_HORZ) - SCROLL_LINE); break;
+    case SCAN_RIGHT: ScrollPictureTo(SB_HORZ, ScrollPosition(SB_HORZ) + SCROLL_LINE); break;
     default:
         break;
     }
+}
+
+// A click or drag on a scroll bar of a picture larger than the window.
+static void OnScroll(int bar, int request)
+{
+    SCROLLINFO info = {sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(appState.mainWindow, bar, &info)) return;
+    int page = (int)info.nPage > SCROLL_LINE ? (int)info.nPage - SCROLL_LINE : SCROLL_LINE;
+    switch (request) {
+    case SB_LINEUP: ScrollPictureTo(bar, info.nPos - SCROLL_LINE); break;
+    case SB_LINEDOWN: ScrollPictureTo(bar, info.nPos + SCROLL_LINE); break;
+    case SB_PAGEUP: ScrollPictureTo(bar, info.nPos - page); break;
+    case SB_PAGEDOWN: ScrollPictureTo(bar, info.nPos + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollPictureTo(bar, info.nTrackPos); break;
+    case SB_TOP: ScrollPictureTo(bar, 0); break;
+    case SB_BOTTOM: ScrollPictureTo(bar, info.nMax); break;
+    default: break;
+    }
+}
+
+// The wheel moves the view up and down, or left and right with Shift held;
+// a tilting wheel moves it left and right. A picture that fits stays.
+static void OnMouseWheel(int tilt, WPARAM wParam)
+{
+    int pixels = (short)HIWORD(wParam) * WHEEL_LINES * SCROLL_LINE / WHEEL_DELTA;
+    int bar = tilt || (LOWORD(wParam) & MK_SHIFT) ? SB_HORZ : SB_VERT;
+    // Turned away from the user the wheel scrolls up (or left); tilted to
+    // the right it scrolls right.
+    if (!tilt) pixels = -pixels;
+    ScrollPictureTo(bar, ScrollPosition(bar) + pixels);
 }
 
 static void OnPaint()
@@ -104,6 +154,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_MENUSELECT: ShowMenuHelp(wParam); return 0;
     case WM_DROPFILES: OnDropFiles((HDROP)wParam); return 0;
+    case WM_HSCROLL: OnScroll(SB_HORZ, LOWORD(wParam)); return 0;
+    case WM_VSCROLL: OnScroll(SB_VERT, LOWORD(wParam)); return 0;
+    case WM_MOUSEWHEEL: OnMouseWheel(0, wParam); return 0;
+    case WM_MOUSEHWHEEL: OnMouseWheel(1, wParam); return 0;
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

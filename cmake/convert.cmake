@@ -24,7 +24,9 @@ target_compile_options(pixmoor_core_plain PRIVATE -O2)
 add_executable(pixmoor-convert ${PIXMOOR_CONVERT_SOURCES} convert/main.cpp)
 target_compile_options(pixmoor-convert PRIVATE -O2)
 target_link_libraries(pixmoor-convert pixmoor_core_plain PNG::PNG pixmoor_libdeflate GIF::GIF LibArchive::LibArchive)
-install(TARGETS pixmoor-convert RUNTIME DESTINATION bin)
+# OPTIONAL: a build of the thumbnailer alone installs without the converter.
+install(TARGETS pixmoor-convert RUNTIME DESTINATION bin OPTIONAL)
+install(FILES docs/man/pixmoor-convert.1 DESTINATION share/man/man1)
 
 if(PIXMOOR_BENCH OR PIXMOOR_FUZZ OR PIXMOOR_CONVERTER_ONLY)
     return()
@@ -40,6 +42,7 @@ add_executable(pixmoor_convert_tests ${PIXMOOR_CONVERT_TESTS} tests/native/test_
 target_link_libraries(pixmoor_convert_tests pixmoor_convert_checked pixmoor_window_portable GTest::gtest_main)
 target_compile_definitions(pixmoor_convert_tests PRIVATE
     PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
+    PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PIXMOOR_CONVERT="$<TARGET_FILE:pixmoor-convert-checked>"
     PIXMOOR_CONVERT_PLAIN="$<TARGET_FILE:pixmoor-convert>")
 add_dependencies(pixmoor_convert_tests pixmoor-convert pixmoor-convert-checked)

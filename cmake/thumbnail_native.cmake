@@ -5,7 +5,9 @@ add_executable(pixmoor-thumbnail thumbnail/thumbnailer_main.cpp thumbnail/thumbn
                render/picture.cpp ${PIXMOOR_PNG_SOURCES})
 target_compile_options(pixmoor-thumbnail PRIVATE -O2)
 target_link_libraries(pixmoor-thumbnail pixmoor_core_plain PNG::PNG pixmoor_libdeflate)
-install(TARGETS pixmoor-thumbnail RUNTIME DESTINATION bin)
+# OPTIONAL: a build of the converter alone installs without the thumbnailer.
+install(TARGETS pixmoor-thumbnail RUNTIME DESTINATION bin OPTIONAL)
+install(FILES docs/man/pixmoor-thumbnail.1 DESTINATION share/man/man1)
 if(PIXMOOR_CONVERTER_ONLY)
     return()
 endif()

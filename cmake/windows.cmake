@@ -75,12 +75,15 @@ target_link_libraries(pixmoor_wine_reliability pixmoor_app GTest::gtest psapi)
 target_compile_definitions(pixmoor_wine_reliability PRIVATE PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
     PIXMOOR_SAMPLES_DIR="${PIXMOOR_SAMPLES_BUILD_DIR}")
 add_test(NAME wine_soak COMMAND pixmoor_wine_reliability --gtest_filter=Soak.*)
-set_tests_properties(wine_soak PROPERTIES LABELS wine TIMEOUT 900 ENVIRONMENT "PIXMOOR_WINE_TIMEOUT=840")
+# Without the corpus these have nothing to run: skipped, not passed.
+set_tests_properties(wine_soak PROPERTIES LABELS wine TIMEOUT 900 ENVIRONMENT "PIXMOOR_WINE_TIMEOUT=840"
+    SKIP_REGULAR_EXPRESSION "no corpus folder at")
 # The sweep of the whole corpus in parts that run side by side.
 foreach(part 1 2 3)
     add_test(NAME wine_fault_sweep_${part} COMMAND pixmoor_wine_reliability --gtest_filter=FaultSweep.*)
     set_tests_properties(wine_fault_sweep_${part} PROPERTIES LABELS wine TIMEOUT 900
-        ENVIRONMENT "PIXMOOR_WINE_TIMEOUT=840;PIXMOOR_SWEEP_PART=${part}/3")
+        ENVIRONMENT "PIXMOOR_WINE_TIMEOUT=840;PIXMOOR_SWEEP_PART=${part}/3"
+        SKIP_REGULAR_EXPRESSION "no corpus folder at")
 endforeach()
 
 # Tier 3: the shipped program driven from outside. probe.exe reads the
@@ -91,6 +94,7 @@ file(GLOB PIXMOOR_E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test
 foreach(script ${PIXMOOR_E2E_TESTS})
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME e2e_${name} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24" bash ${script})
-    set_tests_properties(e2e_${name} PROPERTIES LABELS e2e TIMEOUT 180
+    # A script with nothing to run here (no corpus) exits 77: skipped.
+    set_tests_properties(e2e_${name} PROPERTIES LABELS e2e TIMEOUT 180 SKIP_RETURN_CODE 77
         ENVIRONMENT "PIXMOOR_EXE=$<TARGET_FILE:Pixmoor>;PIXMOOR_PROBE=$<TARGET_FILE:probe>;PIXMOOR_SAMPLES=${PIXMOOR_SAMPLES_BUILD_DIR};PIXMOOR_RENDER_FRAMES=${PIXMOOR_NATIVE_BUILD_DIR}/render_frames;PIXMOOR_E2E_LIB=${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh;PIXMOOR_NATIVE_BUILD=${PIXMOOR_NATIVE_BUILD_DIR};PIXMOOR_CORPUS=${PIXMOOR_CORPUS_DIR}")
 endforeach()

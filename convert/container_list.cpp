@@ -45,20 +45,24 @@ static std::string LoaderDecision(const std::string& path)
     LoadChoice choice = result == UNPACK_DONE ? ChooseUnpackedLoadRule(lower.c_str(), unpacked, unpackedSize, &usedSize)
                                               : ChooseLoadRule(lower.c_str(), bytes.data(), (uint32_t)bytes.size());
     free(unpacked);
-    if (choice.format) return packed + choice.format->name + " (loader rule " + std::to_string(choice.rule) + ")";
+    if (choice.format) return packed + choice.format->name;
     if (choice.statusText) return packed + "refused: " + choice.statusText;
-    return packed + "refused (loader rule " + std::to_string(choice.rule) + ")";
+    if (choice.signatureFailed) return packed + "refused: its name says a format whose signature it lacks";
+    return packed + "refused: no format of the loader takes this name and size";
 }
 
 int PrintContainerList(const std::string& path, FILE* out)
 {
     if (!IsContainerName(path)) {
-        fprintf(out, "%s: not named like a disk image or archive (.st, .msa, .stx, .zip, .lzh, .lha)\n", EscapedName(path).c_str());
+        fprintf(stderr,
+                "pixmoor-convert: %s: not named like a disk image or archive (.st, .msa, .stx, .zip, .lzh, .lha)\n",
+                EscapedName(path).c_str());
         return 0;
     }
     ContainerListing listing;
     if (!ListContainer(path, &listing)) {
-        fprintf(out, "%s: cannot be opened: %s\n", EscapedName(path).c_str(), listing.problems[0].c_str());
+        fprintf(stderr, "pixmoor-convert: %s: cannot be opened: %s\n", EscapedName(path).c_str(),
+                EscapedName(listing.problems[0]).c_str());
         return 0;
     }
     fprintf(out, "%s: %s, %zu files\n", EscapedName(path).c_str(), listing.description.c_str(), listing.items.size());
@@ -69,6 +73,7 @@ int PrintContainerList(const std::string& path, FILE* out)
         fprintf(out, "%10llu  %s  %s\n", (unsigned long long)item.size, EscapedName(item.inner).c_str(),
                 EscapedName(what).c_str());
     }
-    for (const std::string& problem : listing.problems) fprintf(out, "  damaged: %s\n", EscapedName(problem).c_str());
+    for (const std::string& problem : listing.problems)
+        fprintf(stderr, "pixmoor-convert: %s: damaged: %s\n", EscapedName(path).c_str(), EscapedName(problem).c_str());
     return listing.problems.empty();
 }

@@ -64,8 +64,6 @@ static std::string KindOf(const std::string& path)
     return NotRegularReason(stat(path.c_str(), &st) == 0 ? st.st_mode : 0);
 }
 
-static std::string RuleText(int rule) { return "loader rule " + std::to_string(rule); }
-
 // Says in load why the loader did not show name or what it warned of when
 // it did.
 static int ExplainLoad(const LoadResult& result, const std::string& name, ConvertLoad* load)
@@ -102,19 +100,16 @@ static int ExplainLoad(const LoadResult& result, const std::string& name, Conver
         break;
     }
     case REFUSAL_SIZE:
-        load->refusal = "no format of the loader takes this name and size (" + size + ", not read" +
-                        (result.choice.rule ? ", " + RuleText(result.choice.rule) : std::string()) + ")";
+        load->refusal = "no format of the loader takes this name and size (" + size + ", not read)";
         break;
     default:
-        if (hasText && !result.choice.rule) load->refusal = text;
-        else if (hasText) load->refusal = text + " (" + RuleText(result.choice.rule) + ")";
+        if (hasText) load->refusal = text;
         else if (result.choice.signatureFailed)
-            load->refusal = "its name says a format whose signature it lacks (" + RuleText(result.choice.rule) + ")";
+            load->refusal = "its name says a format whose signature it lacks";
         else if (result.choice.picksDecoder)
-            load->refusal = "its name and size say a format whose check it fails (" + RuleText(result.choice.rule) + ")";
+            load->refusal = "its name and size say a format whose check it fails";
         else
-            load->refusal = "no format of the loader takes this name and size (" + size + ", " +
-                            RuleText(result.choice.rule) + ")";
+            load->refusal = "no format of the loader takes this name and size (" + size + ")";
         break;
     }
     return 0;

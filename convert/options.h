@@ -23,7 +23,12 @@ struct ConvertOptions {
     int help;
     int list;         // --list: print the files inside each disk image or archive, convert nothing
     int unpack;       // --unpack: write packed files' unpacked bytes, convert nothing
+    int version;      // -V, --version
+    int quiet;        // -q: errors only (no refusals of files found in folders, no warnings, no summary)
+    int verbose;      // -v: a line for each file written as well
     std::string outDir;  // empty: beside each input
+    std::string outFile; // one output file for one input, "-" for standard output; empty: outDir
+    std::string stdinName;  // --name: the name standard input ("-") is known by
     std::vector<std::string> inputs;
 };
 
@@ -36,3 +41,7 @@ int ParseConvertOptions(int argc, char** argv, ConvertOptions* options, std::str
 
 // The text of --help.
 const char* ConvertUsage();
+
+// The extension of path ("png" of "out.PNG") as an output format: 1 with
+// *format set, or 0 when it names none.
+int OutputFormatOfName(const std::string& path, OutputFormat* format);

@@ -3,6 +3,7 @@
 // bytes and the unpacking can be checked byte for byte.
 #include "convert/unpack_files.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -64,8 +66,9 @@ static int ReadHead(const std::string& path, const PackerRow** packer, std::stri
     return 1;
 }
 
-// Unpacks one file. Returns 1 written, 0 not packed, -1 failed (*why says).
-static int UnpackOne(const std::string& input, const std::string& outDir, int replace, std::string* why,
+// Unpacks one file to output. Returns 1 written, 0 not packed, -1 failed
+// (*why says).
+static int UnpackOne(const std::string& input, const std::string& output, int replace, std::string* why,
                      uint32_t* sizes)
 {
     struct stat st;
@@ -99,12 +102,11 @@ static int UnpackOne(const std::string& input, const std::string& outDir, int re
     } else if (result != UNPACK_DONE) {
         *why = UnpackFailureText(result, packer);
     } else {
-        std::string output = outDir + "/" + BaseName(input);
         if (SameFile(input, output)) {
             *why = "its output " + output + " is the file itself";
         } else {
             std::vector<uint8_t> bytes(data, data + size);
-            if (WriteOutputFile(output, bytes, replace, why)) {
+            if (MakeParentFolders(output, why) && WriteOutputFile(output, bytes, replace, why)) {
                 status = 1;
                 sizes[0] = (uint32_t)st.st_size;
                 sizes[1] = size;
@@ -114,6 +116,42 @@ static int UnpackOne(const std::string& input, const std::string& outDir, int re
     }
     free(data);
     return status;
+}
+
+// One file to unpack and where its bytes go.
+struct UnpackJob {
+    std::string input;
+    std::string output;
+    int named;  // 1: named on the command line, 0: found in a folder
+};
+
+// Adds the regular files of folder, sorted by name, with their outputs at
+// the same path below outFolder; with recursive the files of its folders
+// too. Links to folders are not followed, and pipes and devices, and the
+// converter's own temporary files, are passed over, as conversion does.
+static void AddFolderFiles(const std::string& folder, const std::string& outFolder, int recursive,
+                           std::vector<UnpackJob>* jobs)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != ".." && name.compare(0, strlen(kTemporaryPrefix), kTemporaryPrefix) != 0)
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        struct stat st;
+        std::string path = folder + "/" + name;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (recursive) AddFolderFiles(path, outFolder + "/" + name, recursive, jobs);
+        } else if (S_ISREG(st.st_mode)) {
+            jobs->push_back({path, outFolder + "/" + name, 0});
+        }
+    }
 }
 
 int UnpackFiles(const ConvertOptions& options)
@@ -129,11 +167,22 @@ int UnpackFiles(const ConvertOptions& options)
     // first wrote in this run, --force or not.
     std::set<std::pair<dev_t, ino_t>> seen;
     std::map<std::string, std::string> writtenFor;
+    // A folder is taken as conversion takes it: its files (its folders'
+    // too with -r), each written at its path below the folder.
+    std::vector<UnpackJob> jobs;
     for (const std::string& input : options.inputs) {
+        struct stat st;
+        if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            AddFolderFiles(input, options.outDir, options.recursive, &jobs);
+        else
+            jobs.push_back({input, options.outDir + "/" + BaseName(input), 1});
+    }
+    for (const UnpackJob& job : jobs) {
+        const std::string& input = job.input;
+        const std::string& output = job.output;
         struct stat st;
         if (stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !seen.insert({st.st_dev, st.st_ino}).second)
             continue;
-        std::string output = options.outDir + "/" + BaseName(input);
         auto earlier = writtenFor.find(output);
         if (earlier != writtenFor.end()) {
             failed++;
@@ -144,16 +193,20 @@ int UnpackFiles(const ConvertOptions& options)
         }
         std::string why;
         uint32_t sizes[2] = {0, 0};
-        switch (UnpackOne(input, options.outDir, options.force, &why, sizes)) {
+        switch (UnpackOne(input, output, options.force, &why, sizes)) {
         case 1:
             written++;
             writtenFor[output] = input;
+            if (options.verbose)
+                fprintf(stderr, "pixmoor-convert: %s -> %s\n", EscapeForMessage(input).c_str(),
+                        EscapeForMessage(output).c_str());
             printf("%s: %s, %u bytes unpacked to %u\n", EscapeForMessage(input).c_str(), why.c_str(), sizes[0],
                    sizes[1]);
             break;
         case 0:
             notPacked++;
-            fprintf(stderr, "pixmoor-convert: %s: not packed, left alone\n", EscapeForMessage(input).c_str());
+            if (job.named || !options.quiet)
+                fprintf(stderr, "pixmoor-convert: %s: not packed, left alone\n", EscapeForMessage(input).c_str());
             break;
         default:
             failed++;
@@ -166,6 +219,7 @@ int UnpackFiles(const ConvertOptions& options)
         fprintf(stderr, "pixmoor-convert: cannot write to standard output\n");
         failed++;
     }
-    fprintf(stderr, "pixmoor-convert: %d unpacked, %d not packed, %d failed\n", written, notPacked, failed);
+    if (!options.quiet)
+        fprintf(stderr, "pixmoor-convert: %d unpacked, %d not packed, %d failed\n", written, notPacked, failed);
     return failed ? 1 : 0;
 }

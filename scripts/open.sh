@@ -8,6 +8,15 @@
 # saves a screenshot of its window instead, to $PIXMOOR_SCREENSHOT (default
 # build/pixmoor-screenshot.png); the README's picture is made this way.
 set -euo pipefail
+case "${1:-}" in
+-h | --help)
+    echo "usage: scripts/open.sh [PICTURE]"
+    echo "Opens PICTURE in Pixmoor under Wine (a bundled sample without one), building it first."
+    echo "Without an X display it saves a screenshot of the window to \$PIXMOOR_SCREENSHOT"
+    echo "(build/pixmoor-screenshot.png) instead."
+    echo "  -h, --help  this text"
+    exit 0 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 windows=$root/build/windows

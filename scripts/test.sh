@@ -74,11 +74,13 @@ run_tier() {
     bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
     # CTest counts a skipped test as passed and lists it as "(Skipped)";
-    # GoogleTest writes its reason on the line after "Skipped".
+    # GoogleTest writes its reason on the line after "Skipped", an
+    # end-to-end script on a line "skipped: REASON" before it exits 77.
     local skips
     skips=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log/$name.log")
     if [ "$skips" -gt 0 ]; then
-        awk '/^[0-9]+\/[0-9]+ Testing: /{test=$3} /: Skipped$/{getline reason; print "skipped: " test ": " reason}' \
+        awk '/^[0-9]+\/[0-9]+ Testing: /{test=$3} /: Skipped$/{getline reason; print "skipped: " test ": " reason}
+             /^skipped: /{print "skipped: " test ": " substr($0, 10)}' \
             "$dir/Testing/Temporary/LastTest.log" | tee -a "$log/$name.log"
     fi
     passed=$((passed + total - bad - skips))

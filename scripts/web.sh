@@ -6,6 +6,17 @@
 #   scripts/web.sh           build and serve
 #   scripts/web.sh --build   build only (the folder can go to any static web server)
 set -euo pipefail
+case "${1:-}" in
+"" | --build) ;;
+-h | --help)
+    echo "usage: scripts/web.sh [--build]"
+    echo "Builds Pixmoor's web page into build/web/site and serves it on http://127.0.0.1:8420/"
+    echo "(or the port \$PIXMOOR_WEB_PORT names); Ctrl+C stops the server."
+    echo "  --build     build only: the folder can go to any static web server"
+    echo "  -h, --help  this text"
+    exit 0 ;;
+*) echo "web: unknown argument $1 (try scripts/web.sh --help)" >&2; exit 2 ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 web=$root/build/web

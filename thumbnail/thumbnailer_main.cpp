@@ -18,6 +18,7 @@
 
 #include "render/picture.h"
 #include "render/png_writer.h"
+#include "res/version.h"
 #include "thumbnail/thumbnail.h"
 
 enum { LARGEST_SIZE = 4096 };
@@ -55,11 +56,33 @@ static int WriteWhole(const char* path, const std::vector<uint8_t>& bytes)
     return ok;
 }
 
+static const char kUsage[] =
+    "usage: pixmoor-thumbnail SIZE INPUT OUTPUT\n"
+    "Writes a PNG thumbnail of the Atari ST or MacPaint picture INPUT to OUTPUT, for a file\n"
+    "manager's thumbnail service (the Exec line of pixmoor.thumbnailer).\n"
+    "\n"
+    "  SIZE           the thumbnail's longer side in pixels, from 1 to %d (a smaller picture\n"
+    "                 keeps its own size)\n"
+    "  -h, --help     this text\n"
+    "  -V, --version  print the version\n"
+    "\n"
+    "Exit status: 0 when written; 1 with nothing written when INPUT is not a picture Pixmoor\n"
+    "shows or the PNG cannot be written; 2 for a wrong command line.\n";
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        printf(kUsage, LARGEST_SIZE);
+        return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    }
+    if (argc == 2 && (strcmp(argv[1], "--version") == 0 || strcmp(argv[1], "-V") == 0)) {
+        printf("pixmoor-thumbnail %s\n", PIXMOOR_VERSION);
+        return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+    }
     int size = argc == 4 ? ParseSize(argv[1]) : 0;
     if (!size) {
         fprintf(stderr, "usage: pixmoor-thumbnail SIZE INPUT OUTPUT (SIZE from 1 to %d)\n", LARGEST_SIZE);
+        fprintf(stderr, "Try pixmoor-thumbnail --help.\n");
         return 2;
     }
     Thumbnail thumbnail;

@@ -193,6 +193,14 @@ EMSCRIPTEN_KEEPALIVE int PixmoorWebAdvance(double untilMs)
     return fired;
 }
 
+// When the next timer of the shown picture falls due on the virtual clock,
+// or -1 when none runs: the page steps a paused animation to it.
+EMSCRIPTEN_KEEPALIVE double PixmoorWebNextDue()
+{
+    uint64_t due;
+    return NextHostTimerDue(&due) ? (double)due : -1;
+}
+
 // The seam's virtual clock, in milliseconds since the shown picture loaded.
 EMSCRIPTEN_KEEPALIVE double PixmoorWebNow()
 {

@@ -269,7 +269,8 @@ TEST_F(ContainerConvert, ListSaysWhatIsInsideAndWhatTheLoaderWouldDo)
     RunResult r = RunConvert({"--list", in});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(in + ": floppy image, FAT12: 1440 sectors of 512 bytes"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("     32034  ART/PIC.PI1  Degas (loader rule 5)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("     32034  ART/PIC.PI1  Degas\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("rule"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  IN.ZIP  opened, its files follow\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("        10  IN.ZIP/x/y.neo  refused"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("         5  README.TXT  refused"), std::string::npos) << r.out;
@@ -278,7 +279,9 @@ TEST_F(ContainerConvert, ListSaysWhatIsInsideAndWhatTheLoaderWouldDo)
     std::string bad = WriteTempFile("bad.msa", Bytes(100, 1));
     r = RunConvert({"--list", bad});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("bad.msa: cannot be opened: not an MSA image"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("pixmoor-convert: " + bad + ": cannot be opened: not an MSA image"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 // A disk written on a PC carries long names (VFAT) and names in lower case:

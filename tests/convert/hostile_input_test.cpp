@@ -107,7 +107,7 @@ TEST_F(HostileInput, TheSizeRulesRefuseAFileNoFormatCanTakeBeforeItIsRead)
 
 // --unpack looks at no more of a file than a packed file can be: a file
 // larger than that is judged by its first bytes, under 200 MB of address
-// space, and a folder is named for what it is.
+// space; a folder given is taken for its files.
 TEST_F(HostileInput, UnpackJudgesAFileLargerThanAnyPackedFileByItsHead)
 {
     std::string dir = TempDir();
@@ -127,8 +127,8 @@ TEST_F(HostileInput, UnpackJudgesAFileLargerThanAnyPackedFileByItsHead)
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("plain.dat: not packed, left alone"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(dir + ": failed: a folder, not a regular file"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("0 unpacked, 1 not packed, 2 failed"), std::string::npos) << run.err;
+    // The folder holds the same two files, each unpacked (or not) once.
+    EXPECT_NE(run.err.find("0 unpacked, 1 not packed, 1 failed"), std::string::npos) << run.err;
 }
 
 // Memory that runs out fails the file, in a folder run too: it is never

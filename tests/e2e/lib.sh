@@ -213,6 +213,14 @@ e2e_degas_ppm() {
     ' "$1" "$2"
 }
 
+# Ends a test that has nothing to run here (no corpus): CTest counts exit
+# status 77 as skipped, not passed, and the test command names the reason.
+e2e_skip() {
+    echo "skipped: $*"
+    rm -rf "$E2E_TMP"
+    exit 77
+}
+
 e2e_finish() {
     [ -n "$E2E_PID" ] && kill "$E2E_PID" 2>/dev/null
     wineserver -k >/dev/null 2>&1

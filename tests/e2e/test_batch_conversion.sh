@@ -9,8 +9,7 @@
 source "$PIXMOOR_E2E_LIB"
 corpus=${PIXMOOR_CORPUS:-}
 if [ -z "$corpus" ] || [ ! -d "$corpus/degas" ]; then
-    echo "skipped: no corpus at $corpus"
-    exit 0
+    e2e_skip "no corpus at $corpus"
 fi
 e2e_start_prefix
 e2e_not_first_run

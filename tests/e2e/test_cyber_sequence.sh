@@ -6,8 +6,7 @@
 source "$PIXMOOR_E2E_LIB"
 source_file=${PIXMOOR_CORPUS:-}/seq/xmas.seq
 if [ ! -f "$source_file" ]; then
-    echo "skipped: $source_file is absent (no corpus)"
-    e2e_finish
+    e2e_skip "$source_file is absent (no corpus)"
 fi
 e2e_start_prefix
 e2e_not_first_run

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A GEM Image larger than the screen, 1900 x 2200 in black and white,
-# named on the command line: the window grows to fit it as it does for any
-# picture, and Windows stops it at its largest size (about the screen's).
-# The client area then shows the picture's top-left part at full size,
-# pixel for pixel as the native core renders it; the rest is cut off.
+# named on the command line: the window grows to the screen's work area and
+# no further, with its menu on one row and its status bar on the screen. The
+# client area shows the picture's top-left part at full size, pixel for
+# pixel as the native core renders it, and the arrow keys and the mouse
+# wheel move the view over the rest.
 source "$PIXMOOR_E2E_LIB"
 e2e_start_prefix
 e2e_not_first_run
@@ -37,15 +38,31 @@ if e2e_launch "$(e2e_winpath "$file")"; then
     else
         e2e_fail "client area ${cw}x${ch} for a picture of 1900x2200 on a 1600x1200 screen"
     fi
-    # The part of the client area on the 1600 x 1200 screen (the window's
-    # frame may push its right and bottom edges past it).
+    read -r wx wy ww wh <<<"$(e2e_state outer)"
+    if [ "$wx" -ge 0 ] && [ "$wy" -ge 0 ] && [ $((wx + ww)) -le 1600 ] && [ $((wy + wh)) -le 1200 ]; then
+        e2e_pass "the window lies on the screen: ${ww}x${wh} at $wx,$wy"
+    else
+        e2e_fail "the window ${ww}x${wh} at $wx,$wy runs off the 1600x1200 screen"
+    fi
     read -r ox oy <<<"$(e2e_state origin)"
-    vw=$((1600 - ox < cw ? 1600 - ox : cw))
-    vh=$((1200 - oy < shown_height ? 1200 - oy : shown_height))
-    convert "$E2E_TMP/poster_000.ppm" -crop "${vw}x${vh}+0+0" +repage "$E2E_TMP/visible.ppm"
-    differing=$(e2e_pixels_differing "$ox" "$oy" "$vw" "$vh" "$E2E_TMP/visible.ppm")
-    [ "$differing" = "0" ] && e2e_pass "the top-left ${vw}x${vh} pixels on the screen as rendered" ||
-        e2e_fail "$differing pixels of the visible part differ"
+    [ $((oy + ch)) -le 1200 ] && e2e_pass "the status bar on the screen" ||
+        e2e_fail "the status bar ends at $((oy + ch)), below the screen"
+    # The view at the top-left corner, then moved by two Right and one
+    # Down arrow (40 pixels each) and one notch of the wheel (120 down).
+    check_view() {
+        local x=$1 y=$2 what=$3 differing
+        convert "$E2E_TMP/poster_000.ppm" -crop "${cw}x${shown_height}+$x+$y" +repage "$E2E_TMP/visible.ppm"
+        differing=$(e2e_pixels_differing "$ox" "$oy" "$cw" "$shown_height" "$E2E_TMP/visible.ppm")
+        [ "$differing" = "0" ] && e2e_pass "$what: the ${cw}x${shown_height} pixels at $x,$y as rendered" ||
+            e2e_fail "$what: $differing pixels of the view at $x,$y differ"
+    }
+    check_view 0 0 "at the start"
+    e2e_press Right Right Down
+    sleep 0.5
+    check_view 80 40 "after the arrow keys"
+    timeout 10 xdotool click 5
+    sleep 0.5
+    check_view 80 160 "after a notch of the wheel"
     [ "$(e2e_state status)" = "Ready" ] && e2e_pass "the status bar says Ready" || e2e_fail "status: $(e2e_state status)"
     e2e_close
 fi

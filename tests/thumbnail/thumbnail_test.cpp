@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "tests/convert/convert_support.h"
+#include "res/version.h"
 #include "thumbnail/thumbnail.h"
 #include "thumbnail/thumbnail_types.h"
 
@@ -247,4 +249,38 @@ TEST(ThumbnailTypes, TheMimePackageAndTheHandlerListAgree)
                             ".iff", ".lbm", ".pac", ".ca1", ".ic1", ".pcs", ".mpp", ".pbx", ".sc0", ".cl0", ".pg0",
                             ".ce1", ".spx", ".tn4", ".tn6", ".pak"})
         EXPECT_TRUE(extensions.count(ext)) << ext;
+}
+
+// --help and --version go to stdout with status 0, and the manual page
+// names the options the usage names.
+TEST(ThumbnailerCommandLine, HelpAndVersionGoToStandardOutput)
+{
+    struct Case {
+        const char* option;
+        const char* starts;
+    } cases[] = {{"--help", "usage: pixmoor-thumbnail SIZE INPUT OUTPUT\n"},
+                 {"-h", "usage: pixmoor-thumbnail SIZE INPUT OUTPUT\n"},
+                 {"--version", "pixmoor-thumbnail " PIXMOOR_VERSION "\n"},
+                 {"-V", "pixmoor-thumbnail " PIXMOOR_VERSION "\n"}};
+    for (const Case& c : cases) {
+        std::string command = std::string(PIXMOOR_THUMBNAILER) + " " + c.option + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string out;
+        char block[4096];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, pipe)) > 0) out.append(block, got);
+        int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.option;
+        EXPECT_EQ(out.rfind(c.starts, 0), 0u) << c.option << ": " << out;
+        if (out.find("usage") == 0) {
+            std::ifstream in(std::string(PIXMOOR_SOURCE_DIR) + "/docs/man/pixmoor-thumbnail.1");
+            std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const char* option : {"\\fB\\-h\\fR", "\\fB\\-\\-help\\fR", "\\fB\\-V\\fR", "\\fB\\-\\-version\\fR"})
+                EXPECT_NE(page.find(option), std::string::npos) << option;
+            for (const char* option : {"-h, --help", "-V, --version"})
+                EXPECT_NE(out.find(option), std::string::npos) << option;
+            EXPECT_NE(page.find("Pixmoor " PIXMOOR_VERSION), std::string::npos);
+        }
+    }
 }

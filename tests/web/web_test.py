@@ -11,12 +11,14 @@ frame against the converter's GIF.
     web_test.py --site ... --screenshot docs/web.png PICTURE
 """
 import argparse
+import atexit
 import base64
 import concurrent.futures
 import io
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -27,6 +29,7 @@ import unittest
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -181,15 +184,49 @@ def write_neo_animation(folder, stem, with_background):
     return os.path.join(folder, stem + ".ani")
 
 
+# Every server started, stopped at exit and on SIGTERM (CTest's timeout) too.
+SERVERS = []
+
+
+def stop_server(server):
+    if server.poll() is None:
+        server.kill()
+    server.wait()
+
+
+def stop_all_servers():
+    for server in SERVERS:
+        stop_server(server)
+
+
+def exit_on_signal(number, frame):
+    raise SystemExit(128 + number)
+
+
+atexit.register(stop_all_servers)
+signal.signal(signal.SIGTERM, exit_on_signal)
+
+
 class Page:
     """The served page in one headless chromium."""
 
     def __init__(self, site, downloads):
+        self.driver = None
         self.server = subprocess.Popen([sys.executable, os.path.join(SOURCE_DIR, "web", "serve.py"), site, "0"],
                                        stdout=subprocess.PIPE, text=True)
+        # The server stops whatever happens: a browser that does not start or
+        # a page that does not load must not leave it holding the test's
+        # output open until CTest's timeout.
+        SERVERS.append(self.server)
+        try:
+            self.start(downloads)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, downloads):
         line = self.server.stdout.readline()
         if "http://127.0.0.1:" not in line:
-            self.server.kill()
             raise RuntimeError("the page's server did not start: " + line)
         self.url = line.split()[-1]
         options = webdriver.ChromeOptions()
@@ -210,9 +247,12 @@ class Page:
         WebDriverWait(self.driver, 30).until(lambda d: self.status_element().get_attribute("data-ready") == "1")
 
     def close(self):
-        self.driver.quit()
-        self.server.kill()
-        self.server.wait()
+        try:
+            if self.driver:
+                self.driver.quit()
+        finally:
+            self.driver = None
+            stop_server(self.server)
 
     def status_element(self):
         return self.driver.find_element(By.ID, "status")
@@ -417,11 +457,19 @@ class WebPageTest(unittest.TestCase):
         os.makedirs(folder, exist_ok=True)
         with open(source, "rb") as f:
             spc = f.read()
+        # Each message names the file and why, and the picture still shown.
+        still = " Still showing aafall.neo."
+        neo = self.read_corpus("neo/aafall.neo")
         cases = [
-            ("nosig.spc", b"XX" + spc[2:], "Not a compressed Spectrum 512 image"),
-            ("nosig.sps", b"XX" + spc[2:], "Not a smooshed Spectrum 512 image"),
-            ("short.pi1", self.read_sample("pixmoor_low.pi1")[:20000], "short.pi1: not a picture Pixmoor shows"),
-            ("empty.neo", b"", "empty.neo: not a picture Pixmoor shows"),
+            ("nosig.spc", b"XX" + spc[2:], "nosig.spc: Not a compressed Spectrum 512 image." + still),
+            ("nosig.sps", b"XX" + spc[2:], "nosig.sps: Not a smooshed Spectrum 512 image." + still),
+            ("short.pi1", self.read_sample("pixmoor_low.pi1")[:20000],
+             "short.pi1: cut short: 20000 of the 32034 bytes of a Degas picture (12034 missing)." + still),
+            ("cut.neo", neo[:30000],
+             "cut.neo: cut short: 30000 of the 32128 bytes of a NeoChrome picture (2128 missing)." + still),
+            ("empty.neo", b"", "empty.neo: the file is empty." + still),
+            ("bad.pi1", b"ICE!" + struct.pack(">II", 100, 32034) + bytes(88),
+             "bad.pi1: Packed file (Pack-Ice) is damaged." + still),
         ]
         cycle = self.corpus_file("neo/aafall.neo")
         states = self.cycle_states(cycle)
@@ -444,10 +492,15 @@ class WebPageTest(unittest.TestCase):
             f.truncate(100 * 1024 * 1024)
         memory = page.memory()
         page.open(huge)
-        self.assertEqual(page.status(), "huge.pi1: not a picture Pixmoor shows")
+        self.assertEqual(page.status(), "huge.pi1: not a picture Pixmoor shows (larger than any picture, not read)."
+                                        " Still showing aafall.neo.")
         self.assertIn(rgb_digest(page.picture()), states)
         self.assertEqual(page.memory(), memory)
         os.remove(huge)
+
+    def read_corpus(self, relative):
+        with open(self.corpus_file(relative), "rb") as f:
+            return f.read()
 
     def read_sample(self, name):
         with open(self.sample_file(name), "rb") as f:
@@ -510,6 +563,7 @@ class WebPageTest(unittest.TestCase):
         lone = write_neo_animation(os.path.join(self.work, "walk_alone"), "WALK", False)
         first = page.open(lone)
         self.assertIn("Background image not found. Using generic grayscale palette.", page.status())
+        self.assertIn("It looks for WALK.neo among the files opened with it.", page.status())
         self.assertTrue(same_pixels(first, self.expected(lone)))
 
     def test_keys_step_through_the_opened_files(self):
@@ -526,7 +580,7 @@ class WebPageTest(unittest.TestCase):
         self.assertFalse(page.key(Keys.PAGE_UP), "Page Up on the first file did something")
         self.assertTrue(page.key(Keys.PAGE_DOWN))
         self.assertTrue(same_pixels(page.picture(), one), "a file that is not a picture changed the canvas")
-        self.assertEqual(page.status(), "notes.txt: not a picture Pixmoor shows")
+        self.assertEqual(page.status(), "notes.txt: not a picture Pixmoor shows. Still showing pixmoor_low.pi1.")
         self.assertTrue(page.key(Keys.PAGE_DOWN))
         self.assertTrue(same_pixels(page.picture(), two))
         self.assertFalse(page.key(Keys.PAGE_DOWN), "Page Down on the last file did something")
@@ -540,6 +594,105 @@ class WebPageTest(unittest.TestCase):
             self.assertTrue(same_pixels(page.picture(), one))
         finally:
             page.set_option("double", False)
+
+    def test_the_page_says_what_it_shows_and_where(self):
+        page = self.page
+        # Open is a button the keyboard reaches first on a fresh page.
+        page.load()
+        ActionChains(page.driver).send_keys(Keys.TAB).perform()
+        focused = page.driver.execute_script("return document.activeElement;")
+        self.assertEqual((focused.tag_name, focused.get_attribute("id")), ("button", "open-button"))
+        low, high = self.sample_file("pixmoor_low.pi1"), self.sample_file("pixmoor_high.pi3")
+        junk = os.path.join(self.work, "where", "notes.txt")
+        os.makedirs(os.path.dirname(junk), exist_ok=True)
+        with open(junk, "w") as f:
+            f.write("not a picture\n")
+        page.open(low, junk, high)
+        driver = page.driver
+
+        def caption():
+            return driver.find_element(By.ID, "caption").text
+
+        self.assertEqual(driver.title, "pixmoor_low.pi1 \u2014 Pixmoor")
+        self.assertEqual(caption(), "pixmoor_low.pi1 \u2014 1 of 3")
+        label = driver.find_element(By.ID, "picture").get_attribute("aria-label")
+        self.assertTrue(label.startswith("pixmoor_low.pi1: "), label)
+        self.assertEqual(page.status_element().get_attribute("aria-live"), "polite")
+        # End, and the arrows as Page Up and Page Down.
+        self.assertTrue(page.key(Keys.END))
+        self.assertEqual(caption(), "pixmoor_high.pi3 \u2014 3 of 3")
+        self.assertEqual(driver.title, "pixmoor_high.pi3 \u2014 Pixmoor")
+        self.assertFalse(page.key(Keys.ARROW_RIGHT), "Right on the last file did something")
+        self.assertTrue(page.key(Keys.ARROW_LEFT))
+        self.assertEqual(caption(), "pixmoor_high.pi3 \u2014 2 of 3 (notes.txt not shown)")
+        self.assertTrue(page.key(Keys.ARROW_LEFT))
+        self.assertTrue(same_pixels(page.picture(), self.expected(low)))
+        self.assertFalse(page.key(Keys.ARROW_LEFT), "Left on the first file did something")
+        # The help comes back with "?" and goes again.
+        hint = driver.find_element(By.ID, "hint")
+        self.assertFalse(hint.is_displayed(), "the help over a picture")
+        driver.find_element(By.TAG_NAME, "body").send_keys("?")
+        self.assertTrue(hint.is_displayed())
+        driver.find_element(By.TAG_NAME, "body").send_keys("?")
+        self.assertFalse(hint.is_displayed())
+
+    def test_space_holds_an_animation_and_the_dot_steps_it(self):
+        page = self.page
+        cycle = self.corpus_file("neo/aafall.neo")
+        states = self.cycle_states(cycle)
+        page.open(cycle)
+        self.assertTrue(page.key(" "))
+        caption = page.driver.find_element(By.ID, "caption")
+        self.assertTrue(caption.text.endswith("\u2014 paused"), caption.text)
+        held = rgb_digest(page.picture())
+        time.sleep(0.5)
+        self.assertEqual(rgb_digest(page.picture()), held, "the cycle moved while held")
+        self.assertTrue(page.key("."))
+        stepped = rgb_digest(page.picture())
+        self.assertIn(stepped, states)
+        self.assertNotEqual(stepped, held, "the dot did not step the cycle")
+        time.sleep(0.3)
+        self.assertEqual(rgb_digest(page.picture()), stepped)
+        self.assertTrue(page.key(" "))
+        self.assertFalse(caption.text.endswith("paused"))
+        # A still picture has nothing to hold.
+        page.open(self.sample_file("pixmoor_low.pi1"))
+        self.assertFalse(page.key(" "))
+
+    def test_a_phones_screen_shows_the_picture_and_the_status_whole(self):
+        page = self.page
+        driver = page.driver
+        driver.set_window_size(390, 844)
+        try:
+            page.load()
+            alone = write_mural(os.path.join(self.work, "phone"), "Garden", False)
+            page.open(self.sample_file("pixmoor_high.pi3"))
+            picture = driver.find_element(By.ID, "picture")
+            width = driver.execute_script("return document.documentElement.clientWidth;")
+            self.assertLessEqual(picture.rect["width"], width, "fitted to the page's width")
+            self.assertGreater(picture.rect["width"], width / 2)
+            page.set_option("fit", False)
+            self.assertEqual(picture.rect["width"], 640, "at actual size")
+            page.set_option("fit", True)
+            # A long status wraps: nothing of it is cut off.
+            page.open(alone)
+            status = page.status_element()
+            self.assertIn("grey ramp", status.text)
+            self.assertLessEqual(driver.execute_script("return arguments[0].scrollWidth;", status),
+                                 driver.execute_script("return arguments[0].clientWidth;", status))
+        finally:
+            page.set_option("fit", True)
+            driver.set_window_size(1000, 700)
+            page.load()
+
+    def test_opened_from_disk_the_page_says_it_must_be_served(self):
+        page = self.page
+        try:
+            page.driver.get("file://" + os.path.abspath(ARGS.site) + "/index.html")
+            WebDriverWait(page.driver, 10).until(lambda d: "scripts/web.sh" in page.status())
+            self.assertIn("must be served", page.status())
+        finally:
+            page.load()
 
     def test_dropped_files_open_as_chosen_ones(self):
         page = self.page
