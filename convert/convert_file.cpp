@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "convert/containers.h"
@@ -361,8 +362,13 @@ static const char* PlaybackEndName(PlaybackEnd end)
 static std::string DescribePicture(const ConvertOptions& options, const std::string& formatName)
 {
     const BITMAPINFOHEADER& h = displayImage.header;
+    // The colours are counted on the still picture; the playback is measured
+    // from the state the load left.
     Picture picture;
-    int colours = RenderDisplayImage(PictureScale{1, 1}, &picture) ? DistinctColours(picture) : 0;
+    int rendered = RenderDisplayImage(PictureScale{1, 1}, &picture);
+    if (rendered && picture.indexed && stillColours.count > 0)
+        memcpy(picture.palette, stillColours.palette, sizeof(RGBQUAD) * (size_t)std::min(stillColours.count, 256));
+    int colours = rendered ? DistinctColours(picture) : 0;
     int kind = displayImage.animationKind;
     PlaybackLimits limits = {options.frames, options.maxMs};
     PlaybackLoop loop;
@@ -432,10 +438,13 @@ ConvertOutcome ConvertFile(const ConvertOptions& options, const ConvertJob& job)
         ok = 1;
     } else {
         PictureScale scale = ScaleForDisplay(options.zoom, options.aspect);
-        if (options.format == OUTPUT_GIF)
+        if (options.format == OUTPUT_GIF) {
             ok = EncodeAnimatedGif(&load, scale, options.frames, options.maxMs, &bytes, &error);
-        else
+        } else {
+            // A still is the picture in the colours its file marks as its own.
+            ShowStillColours();
             ok = EncodeStill(options.format, scale, &bytes, &error);
+        }
         ResetWindowlessCore();
         // Checked again just before the write: the input may have been
         // linked to the output's name meanwhile.

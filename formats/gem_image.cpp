@@ -14,7 +14,9 @@
 // Items: 00 00 FF n shows the next scan line n times; 00 n repeats the next
 // pattern-length bytes n times; 80 n copies n bytes; any other byte b is a
 // solid run of b & 7F bytes of FF (bit 7 set) or 00. Runs may cross from
-// one scan line into the next.
+// one scan line into the next. Items that run out before the picture is
+// full are read again in the layouts some writers used (see
+// FindExactReading).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -182,6 +184,10 @@ struct GemScan {
     size_t unit;             // bytes a literal or solid run counts: 1, or 3 for B G R pixels
     int y;                   // the display line the scan line lands on
     int repeat;              // how many display lines it fills
+    // Runs are cut where the line of their plane ends, every runLine bytes
+    // of the scan line (0: runs cross freely).
+    size_t runLine = 0;
+    int dry = 0;             // 1: lines are counted, not shown
 };
 
 enum {
@@ -288,7 +294,7 @@ static void ShowTrueColourLine(const GemScan& s, uint8_t* out)
 
 static void ShowScanLine(GemScan* s)
 {
-    uint8_t* out = DisplayLine(s->y);
+    uint8_t* out = s->dry ? nullptr : DisplayLine(s->y);
     if (out) {
         if (s->h->planes > 8 || s->h->bgrPixels) {
             ShowTrueColourLine(*s, out);
@@ -315,9 +321,19 @@ static void LineFilled(GemScan* s, size_t count)
     if (s->fill == s->lineBytes) ShowScanLine(s);
 }
 
+// The bytes of a run of count that land: all, or where runs are cut at
+// their plane's line end, those up to it.
+static size_t RunBytes(const GemScan& s, size_t count)
+{
+    if (!s.runLine) return count;
+    size_t left = s.runLine - s.fill % s.runLine;
+    return count < left ? count : left;
+}
+
 // count bytes of value.
 static void PutSolid(GemScan* s, uint8_t value, size_t count)
 {
+    count = RunBytes(*s, count);
     while (count && s->y < (int)s->h->height) {
         size_t n = count < Room(*s) ? count : Room(*s);
         memset(s->line + s->fill, value, n);
@@ -329,13 +345,15 @@ static void PutSolid(GemScan* s, uint8_t value, size_t count)
 // count bytes from the reader.
 static void PutLiteral(GemScan* s, ByteReader* in, size_t count)
 {
+    size_t dropped = count - RunBytes(*s, count);
+    count -= dropped;
     while (count && s->y < (int)s->h->height) {
         size_t n = count < Room(*s) ? count : Room(*s);
         CopyBytes(in, s->line + s->fill, n);
         count -= n;
         LineFilled(s, n);
     }
-    Skip(in, count);
+    Skip(in, count + dropped);
 }
 
 // total bytes of pattern[0..length) repeated from its first byte on, to at
@@ -385,7 +403,7 @@ static void PutPattern(GemScan* s, const uint8_t* pattern, size_t length, size_t
         PutSolid(s, pattern[0], times);
         return;
     }
-    size_t total = length * times, done = 0;
+    size_t total = RunBytes(*s, length * times), done = 0;
     while (done < total && s->y < (int)s->h->height) {
         size_t n = total - done < Room(*s) ? total - done : Room(*s);
         uint8_t* at = s->line + s->fill;
@@ -401,7 +419,7 @@ static void PutPattern(GemScan* s, const uint8_t* pattern, size_t length, size_t
 // A literal run: short ones byte by byte, longer ones in one copy.
 static void PutShortLiteral(GemScan* s, ByteReader* in, size_t count)
 {
-    if (count > 8 || count > Room(*s)) {
+    if (count > 8 || count > Room(*s) || s->runLine) {
         PutLiteral(s, in, count);
         return;
     }
@@ -418,9 +436,9 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
 {
     size_t longest = 255 * s->unit > patternLength ? 255 * s->unit : patternLength;
     size_t spare = 2 + longest + 32;
-    if (Remaining(in) <= spare) return;
-    const uint8_t* p = in->base + in->position;
-    const uint8_t* last = in->base + in->length - spare;
+    const uint8_t* p = Peek(in, spare + 1);
+    if (!p) return;
+    const uint8_t* last = p + (Remaining(in) - spare);
     uint8_t* line = s->line;
     uint8_t* end = line + s->lineBytes;
     uint8_t* at = line + s->fill;
@@ -496,12 +514,14 @@ static void DecodeWholeItems(ByteReader* in, GemScan* s, size_t patternLength)
     in->position = (size_t)(p - in->base);
 }
 
-static void DecodeItems(ByteReader* in, GemScan* s)
+// Reads the items into the picture. Returns 1 when they filled every line
+// of it, 0 when they ran out first.
+static int DecodeItems(ByteReader* in, GemScan* s)
 {
     size_t patternLength = (size_t)s->h->patternLength;
     uint8_t pattern[255];
     if (patternLength > sizeof pattern) patternLength = sizeof pattern;
-    DecodeWholeItems(in, s, patternLength);
+    if (!s->runLine) DecodeWholeItems(in, s, patternLength);
     while (s->y < (int)s->h->height && !AtEnd(in)) {
         uint8_t b = Get8(in);
         if (b == 0) {
@@ -521,11 +541,47 @@ static void DecodeItems(ByteReader* in, GemScan* s)
             PutSolid(s, b & 0x80 ? 0xFF : 0x00, (b & 0x7F) * s->unit);
         }
     }
+    int filled = s->y >= (int)s->h->height;
     // A scan line that the data left unfinished is shown as far as it went.
     if (s->fill && s->y < (int)s->h->height) {
         memset(s->line + s->fill, 0, s->lineBytes - s->fill);
         ShowScanLine(s);
     }
+    return filled;
+}
+
+// Items that run out before the picture is full were read in the wrong
+// layout when another reading fills it exactly and uses up the data (at
+// most a pad byte or two left). Writers that pack each plane's line on its
+// own, and let the count of its last run reach past the line's end, meant
+// the run to stop there: carried into the next plane, the bytes shear the
+// picture and the data end lines early. 24-bit lines were written by some
+// programs with exactly the width's pixels, not filled up to a multiple of
+// 16. Returns 1 and sets scan's layout to the reading that comes out
+// exactly, else 0.
+static int FindExactReading(ByteReader data, GemScan* scan)
+{
+    const GemHeader& h = *scan->h;
+    int chunky = h.planes > 8 || h.bgrPixels;
+    struct Layout {
+        size_t lineBytes, runLine;
+    } layouts[2];
+    int count = 0;
+    if (h.planes == 24 && h.width % 16) layouts[count++] = {(size_t)h.width * 3, 0};
+    layouts[count++] = {scan->lineBytes, chunky ? scan->lineBytes : scan->lineBytes / h.planes};
+    for (int i = 0; i < count; i++) {
+        GemScan trial = *scan;
+        trial.lineBytes = layouts[i].lineBytes;
+        trial.runLine = layouts[i].runLine;
+        trial.dry = 1;
+        ByteReader items = data;
+        if (DecodeItems(&items, &trial) && Remaining(&items) <= 2) {
+            scan->lineBytes = layouts[i].lineBytes;
+            scan->runLine = layouts[i].runLine;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // Sets lines from y on to colour (24 bits) or to zeros (colour null): the
@@ -573,7 +629,8 @@ LoadOutcome DecodeGemImage(ByteReader* file, int)
         uint32_t packed[256];
         if (bitCount == 24 && !chunky) PackColours(colours, packed);
         GemScan scan = {&h, packed, line, indices, lineBytes, 0, h.bgrPixels ? 3u : 1u, 0, 1};
-        DecodeItems(&data, &scan);
+        GemScan fresh = scan;
+        int filled = DecodeItems(&data, &scan);
         // Items that fill the picture with data to spare may have lost
         // their CR bytes.
         std::vector<uint8_t> repaired;
@@ -583,6 +640,10 @@ LoadOutcome DecodeGemImage(ByteReader* file, int)
             RepairGemLostCrs(SubReader(*file, h.headerBytes, file->length), shape, colours, &repaired)) {
             ByteReader items = MakeReader(repaired.data(), repaired.size());
             scan = GemScan{&h, packed, line, indices, lineBytes, 0, 1, 0, 1};
+            DecodeItems(&items, &scan);
+        } else if (!filled && FindExactReading(SubReader(*file, h.headerBytes, file->length), &fresh)) {
+            ByteReader items = SubReader(*file, h.headerBytes, file->length);
+            scan = fresh;
             DecodeItems(&items, &scan);
         }
         // Lines the data does not reach show pixel value 0.

@@ -10,12 +10,18 @@
 //         next byte 1 - n times, -128 is nothing), or Deluxe Paint ST's
 //         vertical runs (2: one VDAT chunk per plane, see UnpackVdat)
 //   RAST  the ST's raster palettes: per entry a line word and 16 colour
-//         words, in force from that line down
+//         words, in force from that line down (see RasterSchedule)
+// A picture without a CMAP shows a grey ramp: colour 0 white, the highest
+// colour black (as the ST's monochrome screen shows 0 and 1), the same
+// 8-bit greys at every colour scale.
 // Up to 4 planes are shown with the ST's colours (each CMAP value's top 3
 // bits, as the ST's palette holds them, and the STE's fourth bit where the
 // CMAP holds 4-bit levels); 5 to 8 planes and RAST pictures at 24 bits.
 #include <stdlib.h>
 #include <string.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
@@ -29,6 +35,12 @@ enum {
     IFF_MOST_PLANES = 8,
     // ByteRun1 gives at most 128 bytes for 2; vertical runs 65535 words for 4.
     IFF_MOST_BYTES_PER_BYTE = 32768,
+};
+
+// A raster palette: the line it takes effect on, and where it lies in the chunk.
+struct RasterEntry {
+    uint32_t line;
+    size_t at;
 };
 
 struct IlbmPicture {
@@ -45,9 +57,11 @@ struct IlbmPicture {
 
 static int IsChunkId(const ByteReader& r, size_t at)
 {
-    if (at + 8 > r.length) return 0;
+    ByteReader head = SubReader(r, at, 8);
+    const uint8_t* id = Peek(&head, 8);
+    if (!id) return 0;
     for (int i = 0; i < 4; i++) {
-        uint8_t c = r.base[at + i];
+        uint8_t c = id[i];
         if (c < 0x20 || c > 0x7E) return 0;
     }
     return 1;
@@ -113,6 +127,7 @@ const char* IffIlbmRefusal(const uint8_t* bytes, uint32_t size)
     if (!p.haveHeader || !p.body.base) return "The IFF picture has no picture data";
     if (p.planes < 1 || p.planes > IFF_MOST_PLANES) return "IFF picture of an unknown number of planes";
     if (p.compression > 2) return "IFF picture of an unknown compression";
+    if (p.width == 0 || p.height == 0) return "The IFF picture is empty: its width or height is 0";
     if (!PlanarSizeShowable(p.width, p.height)) return "IFF picture too large to show";
     uint64_t raw = PlaneRowBytes(p) * StoredPlanes(p) * p.height;
     uint64_t most = p.compression == 0 ? p.body.length + PlaneRowBytes(p) * StoredPlanes(p)
@@ -306,17 +321,39 @@ static void ReadColours(const IlbmPicture& p, int raster, RGBQUAD* colours)
         }
 }
 
-// The raster palette in force from line y: the entry with the largest line
-// number not past y, else the CMAP's colours. Returns 1 when colours changed.
-static int RasterColours(ByteReader rast, int y, int* entry, RGBQUAD* colours)
+// The raster entries in the order they take effect. Each is in force from
+// the line it names down to the next named line, whatever its place in the
+// chunk (entries stand out of order in real files: 0, 102, 171, 69); of
+// several naming one line the last in the chunk holds, as a raster routine
+// that sets them in turn leaves it. A chunk of exactly one entry per line
+// of the picture is the picture's table of line palettes, entry y for line
+// y: its writers fill the line word only where they changed a line's
+// colours and leave it 0 elsewhere (22 entries of line 0 in one 200-line
+// file, each with colours of its own for the lines at the top and bottom).
+static std::vector<RasterEntry> RasterSchedule(ByteReader rast, uint32_t height)
 {
-    int entries = (int)(rast.length / RAST_ENTRY_BYTES);
+    size_t count = rast.length / RAST_ENTRY_BYTES;
+    std::vector<RasterEntry> entries(count);
+    for (size_t e = 0; e < count; e++) {
+        ByteReader entry = SubReader(rast, e * RAST_ENTRY_BYTES, 2);
+        entries[e].line = count == height ? (uint32_t)e : Get16BE(&entry);
+        entries[e].at = e * RAST_ENTRY_BYTES;
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RasterEntry& a, const RasterEntry& b) { return a.line < b.line; });
+    return entries;
+}
+
+// The raster palette in force from line y: the scheduled entries up to y
+// are set in turn. Returns 1 when colours changed.
+static int RasterColours(ByteReader rast, const std::vector<RasterEntry>& schedule, uint32_t y, size_t* next,
+                         RGBQUAD* colours)
+{
     int changed = 0;
-    while (*entry < entries) {
-        ByteReader e = SubReader(rast, (size_t)*entry * RAST_ENTRY_BYTES, RAST_ENTRY_BYTES);
-        if ((int)Get16BE(&e) > y) break;
+    while (*next < schedule.size() && schedule[*next].line <= y) {
+        ByteReader e = SubReader(rast, schedule[*next].at + 2, RAST_ENTRY_BYTES - 2);
         for (int i = 0; i < 16; i++) SetStColour(&colours[i], Get16BE(&e));
-        (*entry)++;
+        (*next)++;
         changed = 1;
     }
     return changed;
@@ -351,11 +388,13 @@ LoadOutcome DecodeIffIlbm(ByteReader* file, int)
         if (bitCount <= 4) memcpy(displayImage.palette, colours, sizeof(RGBQUAD) << bitCount);
         uint32_t packed[256];
         if (bitCount == 24 && !raster) PackColours(colours, packed);
-        int entry = 0;
+        std::vector<RasterEntry> schedule;
+        if (raster) schedule = RasterSchedule(p.rast, p.height);
+        size_t next = 0;
         for (uint32_t y = 0; y < p.height; y++) {
             const uint8_t* row = body + y * rowBytes;
             if (raster) {
-                RasterColours(p.rast, (int)y, &entry, colours);
+                RasterColours(p.rast, schedule, y, &next, colours);
                 PlanarRowToIndices(row, planeBytes, p.planes, planeBytes, indices);
                 PutIndexedLine((int)y, indices, (int)p.width, colours);
             } else {

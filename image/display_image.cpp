@@ -11,6 +11,13 @@
 #include "image/platform.h"
 
 DisplayImage displayImage;
+StillColours stillColours;
+
+void ShowStillColours()
+{
+    int count = stillColours.count < 256 ? stillColours.count : 256;
+    if (count > 0) memcpy(displayImage.palette, stillColours.palette, sizeof(RGBQUAD) * (size_t)count);
+}
 
 // The scale colour words are shown at, and whether the picture being
 // decoded uses the STE's fourth bit anywhere in its palettes.
@@ -84,7 +91,9 @@ uint32_t SwapBytes32(uint32_t value)
 
 void ReadStPalette(ByteReader* words)
 {
-    NoteStColourWords(*words, ST_PALETTE_COLOURS);
+    // A medium-resolution picture shows colours 0-3 only: the other twelve
+    // words do not say whether it was made for the STE.
+    NoteStColourWords(*words, displayImage.stPlanes == 2 ? 4 : ST_PALETTE_COLOURS);
     for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, Get16BE(words));
 }
 
@@ -220,6 +229,7 @@ void UnloadImage()
     }
     if (displayImage.animationTimer != 0) PlatformKillTimer(displayImage.animationTimer);
     displayImage.animationTimer = 0;
+    stillColours.count = 0;
     // A buffer kept for a ticker (the sprite bank's) goes with its picture.
     ReleaseFileBuffer();
 }

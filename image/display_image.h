@@ -56,6 +56,21 @@ struct DisplayImage {
 
 extern DisplayImage displayImage;
 
+// The colours a still picture of the file shows, where they are not the
+// ones the window opens with: an Art Director picture starts its palette
+// sequence from palette 0 but marks another as the one it was saved with.
+// count 0: a still shows the display palette as it is. UnloadImage clears
+// it; a decoder that knows other colours sets it.
+struct StillColours {
+    int count;
+    RGBQUAD palette[256];
+};
+extern StillColours stillColours;
+// Puts the still's colours into the display palette, for a front end that
+// writes one picture of the file and plays nothing after it (the
+// converter's still pictures, the thumbnails).
+void ShowStillColours();
+
 // The levels ST colour words are shown at. The window's: each 3-bit gun
 // times 36 (0..252), bits 3, 7 and 11-15 ignored. The hardware's, the
 // colours the machine put out at the full 0..255 range: a 3-bit level v
@@ -70,7 +85,8 @@ void SetColourScale(ColourScale scale);
 ColourScale CurrentColourScale();
 // The loader forgets the STE mark before each decode; a decoder notes
 // every palette of the file (count colour words that words reads) before
-// it sets a colour from them. ReadStPalette notes its own 16 words.
+// it sets a colour from them. ReadStPalette notes its own 16 words, or the
+// 4 a medium-resolution picture shows.
 void ForgetSteColours();
 void NoteStColourWords(ByteReader words, size_t count);
 // 1 when a noted colour word used a fourth bit since the mark was forgotten.
@@ -84,7 +100,8 @@ uint8_t VdiIntensityLevel(unsigned intensity);
 // Writes palette[index] from an ST colour word 0x0RGB at the current scale.
 void SetStPaletteEntry(int16_t index, uint16_t colourWord);
 // Sets palette entries 0-15 from the 16 ST colour words that words reads
-// (words past its end read as 0), noting them first.
+// (words past its end read as 0), noting them first: all 16, or for a
+// display image of 2 planes (called after it is begun) the 4 it shows.
 void ReadStPalette(ByteReader* words);
 
 // The plane conversions read the screen through a reader and write at most

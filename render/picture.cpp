@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "formats/art_director.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"
 
@@ -198,12 +197,11 @@ uint64_t DigestDisplayState()
         const RGBQUAD& c = displayImage.palette[i];
         digest = Mix(digest, (uint64_t)c.rgbRed << 16 | (uint64_t)c.rgbGreen << 8 | c.rgbBlue);
     }
-    digest = Mix(digest, (uint64_t)(uint32_t)displayImage.animationFrame << 8 | (uint64_t)displayImage.animationKind);
     // A ticker's own position counts as much as what it shows: the frame
-    // and sprite counters are animationFrame, a colour cycle's position is
-    // its palette, and a palette sequence's is the number of the palette
-    // shown, which two equal palettes of the file would hide.
-    if (displayImage.animationKind == ANIMATION_ART_CYCLE) digest = Mix(digest, (uint64_t)(uint32_t)artPaletteIndex);
+    // and sprite counters and a palette sequence's palette number (which
+    // two equal palettes of the file would hide) are animationFrame, and a
+    // colour cycle's position is its palette.
+    digest = Mix(digest, (uint64_t)(uint32_t)displayImage.animationFrame << 8 | (uint64_t)displayImage.animationKind);
     digest = MixBytes(digest, (const uint8_t*)&displayImage.header, sizeof displayImage.header);
     // The running timers as a set: summed, so the slots they sit in do not count.
     uint64_t timers = 0;

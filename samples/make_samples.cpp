@@ -112,10 +112,10 @@ static std::vector<uint8_t> PalettePpm(int width, int height, const uint16_t* pa
     return out;
 }
 
-// Art Director: the low-resolution drawing with 16 palettes, 0-7 the Degas
-// sample's colours and 8-15 their complements, so that the picture changes
-// colour every 0.8 s. pixmoor.art.ppm shows palette 0, pixmoor.art.8.ppm
-// palette 8.
+// Art Director: the low-resolution drawing with 8 palettes, 0-3 the Degas
+// sample's colours and 4-7 their complements, so that the picture changes
+// colour every 0.4 s; the rest of the 32512 bytes is zeros, as Art Director
+// leaves it. pixmoor.art.ppm shows palette 0, pixmoor.art.4.ppm palette 4.
 static int WriteArtSample(const std::string& dir)
 {
     const Sample& low = kSamples[0];
@@ -123,11 +123,12 @@ static int WriteArtSample(const std::string& dir)
     for (int i = 0; i < 16; i++) night[i] = (uint16_t)(0x777 - low.palette[i]);
     std::vector<uint8_t> file = StFile(low);
     file.erase(file.begin(), file.begin() + 34);  // the screen only
-    for (int p = 0; p < 16; p++)
-        for (int i = 0; i < 16; i++) PutWord(file, p < 8 ? low.palette[i] : night[i]);
+    for (int p = 0; p < 8; p++)
+        for (int i = 0; i < 16; i++) PutWord(file, p < 4 ? low.palette[i] : night[i]);
+    file.resize(32512, 0);
     std::string base = dir + "/pixmoor.art";
     return WriteFile(base, file) && WriteFile(base + ".ppm", PalettePpm(320, 200, low.palette, low.pixel)) &&
-           WriteFile(base + ".8.ppm", PalettePpm(320, 200, night, low.pixel));
+           WriteFile(base + ".4.ppm", PalettePpm(320, 200, night, low.pixel));
 }
 
 // MacPaint: a 576 x 720 drawing with a corner check, a diagonal, rings and

@@ -67,6 +67,8 @@ void ScaleRgbDown(const uint8_t* rgb, int width, int height, int outWidth, int o
 // holds no pixels. May throw std::bad_alloc.
 static int RenderThumbnail(int maxSide, Thumbnail* out)
 {
+    // A thumbnail is a still: the picture in the colours its file marks.
+    ShowStillColours();
     Picture picture;
     if (!RenderDisplayImage(ScaleForDisplay(1, 1), &picture)) return 0;
     std::vector<uint8_t> rgb((size_t)picture.width * picture.height * 3);

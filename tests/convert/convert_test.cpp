@@ -259,13 +259,14 @@ static int SpriteC(int x, int y) { return 11 + (x + y / 3) % 5; }
 static uint16_t Turned(int turn, int i) { return kTestPalette[(i + turn) % 16]; }
 
 // An Art Director picture: the screen, then palette p turned by p places,
-// but palette 8 repeats palette 0: halfway the picture looks as it did at
+// but palette 4 repeats palette 0: halfway the picture looks as it did at
 // load, and the loop goes on past it.
 static Bytes MakeArtDirectorFile()
 {
     Bytes out = MakeStScreen(4, Diagonals);
     for (int p = 0; p < ART_PALETTES; p++)
-        for (int i = 0; i < 16; i++) PutWordBE(out, Turned(p == 8 ? 0 : p, i));
+        for (int i = 0; i < 16; i++) PutWordBE(out, Turned(p == 4 ? 0 : p, i));
+    out.resize(32512, 0);
     return out;
 }
 
@@ -388,6 +389,46 @@ TEST_F(Convert, GifOfAStillIsOneFrameAndSpectrumNoiseIsRefusedByGif)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("more than 256 colours"), std::string::npos) << run.err;
     EXPECT_FALSE(FileExists(TempDir() + "/noise.gif"));
+}
+
+// An Art Director picture whose file marks palette 2 as shown, palette 0
+// all black: the stills (PNG, BMP, PPM, --info's colours) show palette 2,
+// the GIF plays the sequence from palette 0 as the window does.
+TEST_F(Convert, ArtDirectorStillsShowThePaletteTheFileMarks)
+{
+    Bytes file = MakeStScreen(4, Diagonals);
+    for (int p = 0; p < ART_PALETTES; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(file, p == 0 ? 0 : Turned(p, i));
+    file.resize(32512, 0);
+    file[32287] = 2;
+    std::string path = WriteAndLoad("marked.art", file);
+    std::vector<uint8_t> black = DisplayRgbScaled(1, 1);
+    ShowStillColours();
+    std::vector<uint8_t> marked = DisplayRgbScaled(1, 1);
+    std::string exported = TempDir() + "/exported.bmp";
+    ASSERT_EQ(WriteBmpFile(exported.c_str()), 1);
+    ASSERT_NE(black, marked);
+
+    std::string out = TempDir() + "/out";
+    for (const char* format : {"png", "bmp", "ppm", "gif"})
+        ASSERT_EQ(RunConvert({"-f", format, "--force", "-o", out, path}).status, 0) << format;
+    PngImage png = ReadPng(out + "/marked.png");
+    ASSERT_TRUE(png.ok);
+    EXPECT_TRUE(png.rgb == marked);
+    EXPECT_TRUE(ReadFileBytes(out + "/marked.bmp") == ReadFileBytes(exported));
+    Bytes ppm = ReadFileBytes(out + "/marked.ppm");
+    ASSERT_GE(ppm.size(), marked.size());
+    EXPECT_TRUE(std::equal(marked.begin(), marked.end(), ppm.end() - (long)marked.size()));
+    GifImage gif = ReadGif(out + "/marked.gif");
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ((int)gif.frames.size(), ART_PALETTES);
+    EXPECT_TRUE(gif.frames[0].rgb == black);
+
+    RunResult info = RunConvert({"--info", path});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"colours\":16,\"animation_kind\":3,\"frames\":8,\"period_ms\":100"), std::string::npos)
+        << info.out;
+    ResetWindowlessCore();
 }
 
 TEST_F(Convert, GifDelaysRoundEachStartToTheNearestHundredth)

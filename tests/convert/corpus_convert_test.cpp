@@ -111,6 +111,8 @@ TEST_F(CorpusConvert, EveryShownFileConvertsAndItsPngEqualsItsBmp)
             continue;
         }
         shown++;
+        // A still shows the picture in the colours its file marks as its own.
+        ShowStillColours();
         PngImage image = ReadPng(pngJobs[i].output);
         ASSERT_TRUE(image.ok);
         int width = 0, height = 0;

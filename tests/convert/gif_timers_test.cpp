@@ -27,13 +27,14 @@ int SpriteA(int x, int y) { return 1 + (x + 2 * y) % 5; }
 int SpriteB(int x, int y) { return 6 + (x / 2 + y) % 5; }
 int TwinFrames(int frame, int x, int y) { return frame < 2 ? (x + y) % 4 : 1 + (x * 3 + y) % 7; }
 
-// An Art Director picture whose palettes 0-7 are the test palette and
-// 8-15 black, as real files have them.
-Bytes MakeHalvesArt()
+// An Art Director picture whose 8 palettes are the test palette, followed
+// by zeros where sixteen palettes would end, as real files have them.
+Bytes MakeEqualPalettesArt()
 {
     Bytes out = MakeStScreen(4, Diagonals);
     for (int p = 0; p < ART_PALETTES; p++)
-        for (int i = 0; i < 16; i++) PutWordBE(out, p < 8 ? kTestPalette[i] : 0);
+        for (int i = 0; i < 16; i++) PutWordBE(out, kTestPalette[i]);
+    out.resize(32512, 0);
     return out;
 }
 
@@ -75,7 +76,7 @@ TEST_F(GifTimers, LookAlikeStatesDoNotEndALoopAndEqualFramesMerge)
         Bytes file;
         std::vector<int> delays;
     } cases[] = {
-        {"halves.art", MakeHalvesArt(), {80, 80}},  // 800 ms the picture, 800 ms black
+        {"equal.art", MakeEqualPalettesArt(), {80}},  // the picture for all 8 palettes, never black
         {"twins.asb", MakeSpriteBank(kTestPalette, sprites), {2 * SPRITE_BANK_PERIOD_MS / 10, SPRITE_BANK_PERIOD_MS / 10}},
         {"again.seq", MakeSequence(frames, 3), {24, 12, 12}},
         // Frames 0 and 1 alike, then frame 2, every 100 ms, over grey.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Pixmoor.exe started with an Art Director picture shows it with palette 0
-# at once, then steps through its palettes: screenshots taken from the
+# at once, then steps through its eight palettes: screenshots taken from the
 # moment the window appears are, one after the other, exactly the picture
-# in the colours of palettes 0-7, then of palettes 8-15 (the sample's two
-# colourings, 0.8 s each), and never anything else.
+# in the colours of palettes 0-3, then of palettes 4-7 (the sample's two
+# colourings, 0.4 s each), and never anything else.
 source "$PIXMOOR_E2E_LIB"
 e2e_start_prefix
 e2e_not_first_run
@@ -41,15 +41,15 @@ if e2e_launch "$(e2e_winpath "$file")"; then
     [ -f "$frames.window" ] && eval "$(xdotool getwindowgeometry --shell "$(cat "$frames.window")")"
     read -r ox oy <<<"$(e2e_state origin)"
     crop="320x200+$((ox - X))+$((oy - Y))"
-    # Each frame of the whole picture is palette 0-7's colouring (a) or
-    # 8-15's (b); frames before the picture was there (another size, the
+    # Each frame of the whole picture is palette 0-3's colouring (a) or
+    # 4-7's (b); frames before the picture was there (another size, the
     # empty window) count as none.
     seen=""
     wrong=0
     for shot in "$frames"/*.ppm; do
         convert "$shot" -crop "$crop" +repage "$E2E_TMP/frame.ppm" 2>/dev/null || continue
         a=$(compare -metric AE "$E2E_TMP/frame.ppm" "$PIXMOOR_SAMPLES/pixmoor.art.ppm" null: 2>&1 | cut -d' ' -f1)
-        b=$(compare -metric AE "$E2E_TMP/frame.ppm" "$PIXMOOR_SAMPLES/pixmoor.art.8.ppm" null: 2>&1 | cut -d' ' -f1)
+        b=$(compare -metric AE "$E2E_TMP/frame.ppm" "$PIXMOOR_SAMPLES/pixmoor.art.4.ppm" null: 2>&1 | cut -d' ' -f1)
         if [ "$a" = 0 ]; then
             [ "${seen: -1}" = a ] || seen="${seen}a"
         elif [ "$b" = 0 ]; then

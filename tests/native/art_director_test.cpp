@@ -1,5 +1,6 @@
 // Art Director pictures and their palette sequence, with files built by the
-// test: sixteen palettes whose every entry differs from every other.
+// test: eight palettes whose every entry differs from every other, laid out
+// as Art Director wrote them.
 #include <string.h>
 #include <sys/stat.h>
 
@@ -11,21 +12,28 @@
 
 namespace {
 
-// Entry i of palette p: red p mod 8, green i mod 8, blue from the high bits
-// of both, with the ignored bits 3, 7 and 11-15 set on odd entries.
+// Entry i of palette p: red p, green i mod 8, blue from i's high bit, with
+// the ignored bits 3, 7 and 11-15 set on odd entries.
 uint16_t ArtColour(int p, int i)
 {
-    uint16_t word = (uint16_t)(((p & 7) << 8) | ((i & 7) << 4) | (((p >> 3) << 1) | (i >> 3)));
+    uint16_t word = (uint16_t)(((p & 7) << 8) | ((i & 7) << 4) | (i >> 3));
     return (i & 1) ? (uint16_t)(word | 0xF888) : word;
 }
 
 int Pixel(int x, int y) { return (x / 7 + y * 5 + (x ^ y)) % 16; }
 
-Bytes MakeArtFile()
+enum { SHOWN_PALETTE_AT = 32286 };
+
+// The screen, 8 palettes, then the display times and the number of the
+// palette shown at saving (shown), the rest zeros.
+Bytes MakeArtFile(int shown = 0)
 {
     Bytes out = MakeStScreen(4, Pixel);
-    for (int p = 0; p < 16; p++)
+    for (int p = 0; p < 8; p++)
         for (int i = 0; i < 16; i++) PutWordBE(out, ArtColour(p, i));
+    out.resize(32512, 0);
+    out[SHOWN_PALETTE_AT] = (uint8_t)(shown >> 8);
+    out[SHOWN_PALETTE_AT + 1] = (uint8_t)shown;
     return out;
 }
 
@@ -33,7 +41,7 @@ Bytes MakeArtFile()
 // are not exactly one of the file's palettes.
 int ShownPalette()
 {
-    for (int p = 0; p < 16; p++) {
+    for (int p = 0; p < 8; p++) {
         int same = 1;
         for (int i = 0; i < 16 && same; i++) {
             uint16_t word = ArtColour(p, i);
@@ -77,14 +85,15 @@ TEST_F(ArtDirector, ShowsTheScreenWithPaletteZeroAndStartsTheSequence)
 }
 
 // Each tick re-arms the timer, shows the next palette whole and repaints;
-// the pixels never change. After 15 comes 0 again.
-TEST_F(ArtDirector, TicksStepThroughTheSixteenPalettesInOrder)
+// the pixels never change. After 7 comes 0 again: the zeros past the eight
+// palettes are never shown, so the picture never turns black.
+TEST_F(ArtDirector, TicksStepThroughTheEightPalettesInOrder)
 {
     struct Case {
         int ticks;
         int wantPalette;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {15, 15}, {16, 0}, {17, 1}, {33, 1}};
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 7}, {8, 0}, {9, 1}, {17, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ticks);
         ASSERT_EQ(LoadBytes("x.art", MakeArtFile()), 1);
@@ -94,6 +103,7 @@ TEST_F(ArtDirector, TicksStepThroughTheSixteenPalettesInOrder)
         for (int t = 0; t < c.ticks; t++) ASSERT_EQ(RouteAnimationTimer(IDT_ART_CYCLE), 1);
         EXPECT_EQ(ShownPalette(), c.wantPalette);
         EXPECT_EQ(artPaletteIndex, c.wantPalette);
+        EXPECT_EQ(displayImage.animationFrame, c.wantPalette);
         EXPECT_EQ(FindHostTimer(IDT_ART_CYCLE)->armCount, arms + c.ticks);
         EXPECT_EQ(FindHostTimer(IDT_ART_CYCLE)->periodMs, 100u);
         EXPECT_EQ(hostWindow.redrawCount, redraws + c.ticks);
@@ -140,12 +150,54 @@ TEST_F(ArtDirector, TheNextPictureStopsTheSequence)
 TEST_F(ArtDirector, EqualPalettesKeepTheTimerRunningWithNothingVisibleChanging)
 {
     Bytes file = MakeArtFile();
-    for (int p = 1; p < 16; p++) std::copy(file.begin() + 32000, file.begin() + 32032, file.begin() + 32000 + 32 * p);
+    for (int p = 1; p < 8; p++) std::copy(file.begin() + 32000, file.begin() + 32032, file.begin() + 32000 + 32 * p);
     ASSERT_EQ(LoadBytes("x.art", file), 1);
     for (int t = 0; t < 5; t++) RouteAnimationTimer(IDT_ART_CYCLE);
     EXPECT_EQ(ShownPalette(), 0);
     EXPECT_EQ(artPaletteIndex, 5);
     EXPECT_NE(FindHostTimer(IDT_ART_CYCLE), nullptr);
+}
+
+// The window starts from palette 0 whatever the file marks; a still of the
+// picture takes the marked palette, and a mark past the eight palettes
+// leaves palette 0.
+TEST_F(ArtDirector, AStillShowsThePaletteTheFileMarksAsShown)
+{
+    struct Case {
+        int shown;
+        int wantStill;
+    };
+    const Case cases[] = {{0, 0}, {5, 5}, {7, 7}, {8, 0}, {0x105, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_EQ(LoadBytes("x.art", MakeArtFile(c.shown)), 1);
+        EXPECT_EQ(ShownPalette(), 0);
+        EXPECT_EQ(stillColours.count, c.wantStill ? 16 : 0);
+        ShowStillColours();
+        EXPECT_EQ(ShownPalette(), c.wantStill);
+    }
+    // The next picture forgets the mark.
+    ASSERT_EQ(LoadBytes("x.art", MakeArtFile(5)), 1);
+    ASSERT_EQ(LoadBytes("x.pi1", MakeDegasFile(0, kTestPalette, Pixel)), 1);
+    EXPECT_EQ(stillColours.count, 0);
+}
+
+// Only the eight palettes are colours: a fourth bit in the bytes after
+// them (display times, the mark, what some files hold beside) does not
+// make the picture an STE one.
+TEST_F(ArtDirector, BytesAfterThePalettesDoNotMarkSteColours)
+{
+    SetColourScale(COLOURS_HARDWARE);
+    Bytes file = MakeArtFile(3);
+    for (int p = 0; p < 8; p++)
+        for (int i = 0; i < 16; i++) file[32000 + 32 * p + 2 * i] &= 0x07, file[32001 + 32 * p + 2 * i] &= 0x77;
+    file[32265] = 0x4F;  // as in a real file, beside the display times
+    ASSERT_EQ(LoadBytes("x.art", file), 1);
+    EXPECT_EQ(PictureUsesSteColours(), 0);
+    file[32000 + 32 * 7 + 1] |= 0x08;
+    ASSERT_EQ(LoadBytes("x.art", file), 1);
+    EXPECT_EQ(PictureUsesSteColours(), 1);
+    SetColourScale(COLOURS_WINDOW);
 }
 
 TEST_F(ArtDirector, NoPixelMemoryLeavesNoSequenceRunning)

@@ -177,6 +177,70 @@ TEST_F(GemImage, TrueColourLinesFilledToSixteenPixels)
     EXPECT_EQ(rgb[2], 3);
 }
 
+// A writer that packs each plane's line on its own and lets the count of a
+// line's last run reach past it: carried on, the extra byte shifts the
+// items off their lines, the line repetition after it lands inside a line
+// and is lost, and the data end early. Cut at the plane's line end, the
+// same items fill the picture exactly.
+TEST_F(GemImage, RunsPastTheirPlanesLineAreCutWhenThatFillsThePictureExactly)
+{
+    // 2 planes, 16 x 4: line 0 is plane 0 F0 0F and plane 1 a solid run of
+    // three FF bytes (one too many); lines 1-3 one line shown three times.
+    GemFile g;
+    g.planes = 2;
+    g.width = 16;
+    g.height = 4;
+    g.items = Concat(Literal({0xF0, 0x0F}), {0x83});
+    g.items = Concat(g.items, {0x00, 0x00, 0xFF, 0x03});
+    g.items = Concat(g.items, Concat(Literal({0xAA, 0x55}), Literal({0x00, 0xFF})));
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    auto want = [](int x, int y) {
+        static const uint8_t lines[2][4] = {{0xF0, 0x0F, 0xFF, 0xFF}, {0xAA, 0x55, 0x00, 0xFF}};
+        const uint8_t* line = lines[y == 0 ? 0 : 1];
+        return ((line[x / 8] >> (7 - x % 8)) & 1) | (((line[2 + x / 8] >> (7 - x % 8)) & 1) << 1);
+    };
+    EXPECT_EQ(PixelsDifferingFrom(want, 16, 4), 0);
+
+    // Items that come out even when runs cross stay as they are read, and
+    // items that run short either way show as far as they go.
+    GemFile crossing = g;
+    crossing.height = 2;
+    crossing.items = Concat(Literal({0xF0, 0x0F}), {0x84, 0x00, 0x01, 0x12, 0x34});  // FF FF into line 1
+    ASSERT_EQ(LoadBytes("x.img", Build(crossing)), 1);
+    // Line 1 is FF FF (plane 0) and 12 34 (plane 1).
+    EXPECT_EQ(DisplayPixel(0, 1), 1);
+    EXPECT_EQ(DisplayPixel(3, 1), 3);
+    GemFile short_ = g;
+    short_.items = Concat(Literal({0xF0, 0x0F}), {0x83});
+    ASSERT_EQ(LoadBytes("x.img", Build(short_)), 1);
+    EXPECT_EQ(DisplayPixel(0, 1), 1);  // the third FF carried into line 1
+    EXPECT_EQ(DisplayPixel(0, 2), 0);
+}
+
+// 24-bit lines of exactly the width's pixels, where the data are that size:
+// read unpadded. Lines filled to 16 pixels stay the rule where the data
+// fit them.
+TEST_F(GemImage, TrueColourLinesOfExactlyTheWidthWhereTheDataSaySo)
+{
+    GemFile g;
+    g.planes = 24;
+    g.patternLength = 3;
+    g.width = 3;
+    g.height = 3;
+    g.items = Concat(Literal({10, 20, 30, 40, 50, 60, 70, 80, 90}), {0x00, 0x00, 0xFF, 0x02});
+    g.items = Concat(g.items, {0x00, 0x03, 1, 2, 3});
+    ASSERT_EQ(LoadBytes("x.img", Build(g)), 1);
+    uint8_t rgb[3];
+    DisplayRgb(2, 0, rgb);
+    EXPECT_EQ(rgb[0], 70);
+    EXPECT_EQ(rgb[2], 90);
+    for (int y : {1, 2}) {
+        DisplayRgb(2, y, rgb);
+        EXPECT_EQ(rgb[0], 1) << y;
+        EXPECT_EQ(rgb[2], 3) << y;
+    }
+}
+
 TEST_F(GemImage, StColourWordsClosingALongHeader)
 {
     GemFile g;

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <functional>
+#include <set>
+#include <string>
 
 #include "formats/loader.h"
 #include "formats/paint_formats.h"
@@ -208,6 +210,113 @@ TEST_F(IffIlbm, RasterPalettesChangeColoursFromTheirLine)
     EXPECT_EQ(rgb[2], 252);
 }
 
+// Raster palettes that each give all 16 colours the grey level `level`:
+// one entry per line word given.
+Bytes GreyRast(const std::vector<std::pair<int, int>>& lineAndLevel)
+{
+    Bytes rast;
+    for (const auto& entry : lineAndLevel) {
+        PutWordBE(rast, (unsigned)entry.first);
+        for (int i = 0; i < 16; i++) PutWordBE(rast, (unsigned)(0x111 * entry.second));
+    }
+    return rast;
+}
+
+// The grey level every pixel of line y shows, or -1 when they differ.
+int LineGrey(int y)
+{
+    uint8_t first[3];
+    DisplayRgb(0, y, first);
+    for (int x = 0; x < kWidth; x++) {
+        uint8_t rgb[3];
+        DisplayRgb(x, y, rgb);
+        if (memcmp(rgb, first, 3) || rgb[0] != rgb[1] || rgb[1] != rgb[2] || rgb[0] % 36) return -1;
+    }
+    return first[0] / 36;
+}
+
+// An entry holds from the line it names, wherever it stands in the chunk;
+// of several naming one line the last holds; a chunk of one entry per line
+// is the table of the lines' palettes, whatever the line words say.
+TEST_F(IffIlbm, RasterEntriesTakeEffectAtTheirLines)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> entries;  // line, grey level
+        int want[kHeight];
+    } cases[] = {
+        {"in order", {{0, 1}, {2, 2}}, {1, 1, 2, 2}},
+        {"out of order", {{0, 1}, {3, 3}, {1, 5}}, {1, 5, 5, 3}},
+        {"two for one line", {{0, 1}, {2, 2}, {2, 6}}, {1, 1, 6, 6}},
+        {"one entry per line", {{0, 1}, {0, 2}, {2, 3}, {0, 4}}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = Form(Concat(Concat(Chunk("BMHD", Bmhd(kWidth, kHeight, 4, 0)), Chunk("CMAP", TestCmap(16))),
+                                 Concat(Chunk("BODY", StoredBody()), Chunk("RAST", GreyRast(c.entries)))));
+        ASSERT_EQ(LoadBytes("x.iff", file), 1);
+        for (int y = 0; y < kHeight; y++) EXPECT_EQ(LineGrey(y), c.want[y]) << "line " << y;
+    }
+}
+
+// The real files: ORYX.IFF names lines 0, 102, 171 and 69; fish.iff holds
+// 200 entries, 22 of them naming line 0, the last nine its credit line's.
+// Every pixel of a line shows a colour of the palette in force there.
+TEST_F(IffIlbm, CorpusRasterPalettesHoldAtTheirLines)
+{
+    struct Case {
+        const char* file;
+        int line;
+        int entry;  // the entry whose colours the line shows
+    } cases[] = {{"ORYX.IFF", 68, 0},  {"ORYX.IFF", 69, 3},  {"ORYX.IFF", 101, 3}, {"ORYX.IFF", 102, 1},
+                 {"ORYX.IFF", 199, 2}, {"fish.iff", 5, 5},   {"fish.iff", 13, 13}, {"fish.iff", 195, 195}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " line " + std::to_string(c.line));
+        std::string path = std::string(PIXMOOR_CORPUS_DIR) + "/iff/" + c.file;
+        Bytes file = ReadFileBytes(path);
+        if (file.empty()) GTEST_SKIP() << "corpus file absent: " << path;
+        ASSERT_EQ(LoadBytes(c.file, file), 1);
+        size_t rast = std::string(file.begin(), file.end()).rfind("RAST");
+        ASSERT_NE(rast, std::string::npos);
+        std::set<uint32_t> colours;
+        for (int i = 0; i < 16; i++) {
+            size_t at = rast + 8 + 34 * (size_t)c.entry + 2 + 2 * (size_t)i;
+            unsigned word = (unsigned)(file[at] << 8 | file[at + 1]);
+            colours.insert((uint32_t)(StLevel(word >> 8) << 16 | StLevel(word >> 4) << 8 | StLevel(word)));
+        }
+        int outside = 0;
+        for (int x = 0; x < 320; x++) {
+            uint8_t rgb[3];
+            DisplayRgb(x, c.line, rgb);
+            outside += !colours.count((uint32_t)(rgb[0] << 16 | rgb[1] << 8 | rgb[2]));
+        }
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+// A picture without a CMAP: a grey ramp from white (colour 0) to black (the
+// highest), the same 8-bit greys at both colour scales.
+TEST_F(IffIlbm, WithoutACmapColoursAreAGreyRampFromWhiteToBlack)
+{
+    for (ColourScale scale : {COLOURS_WINDOW, COLOURS_HARDWARE}) {
+        SetColourScale(scale);
+        for (int planes : {1, 4, 8}) {
+            SCOPED_TRACE(std::to_string(planes) + " planes, scale " + std::to_string(scale));
+            Bytes body(kRowBytes * planes * kHeight, 0);
+            for (int p = 0; p < planes; p++) body[kRowBytes * p] = 0x80;  // pixel (0, 0) the highest colour
+            ASSERT_EQ(LoadBytes("x.iff", Form(Concat(Chunk("BMHD", Bmhd(kWidth, kHeight, planes, 0)), Chunk("BODY", body)))), 1);
+            uint8_t rgb[3];
+            DisplayRgb(0, 0, rgb);
+            EXPECT_EQ(rgb[0], 0);
+            EXPECT_EQ(rgb[2], 0);
+            DisplayRgb(1, 0, rgb);
+            EXPECT_EQ(rgb[0], 255);
+            EXPECT_EQ(rgb[1], 255);
+        }
+    }
+    SetColourScale(COLOURS_WINDOW);
+}
+
 // Under the machine's colours a CMAP of up to 16 colours shows at the ST's
 // 3-bit levels (v * 255 / 7), or at the STE's 4-bit levels (n * 17) when
 // every value is a 4-bit level written out (n << 4 or n * 0x11) and one is
@@ -306,6 +415,10 @@ TEST_F(IffIlbm, RefusedWithAReason)
          "IFF picture of an unknown compression"},
         {"too large", Form(Concat(Chunk("BMHD", Bmhd(20000, 4, 1, 1)), Chunk("BODY", Bytes(100, 0)))),
          "IFF picture too large to show"},
+        {"no width", Form(Concat(Chunk("BMHD", Bmhd(0, 4, 1, 1)), Chunk("BODY", Bytes(100, 0)))),
+         "The IFF picture is empty: its width or height is 0"},
+        {"no height", Form(Concat(Chunk("BMHD", Bmhd(32, 0, 1, 1)), Chunk("BODY", Bytes(100, 0)))),
+         "The IFF picture is empty: its width or height is 0"},
         {"a stored body too short", Form(Concat(Chunk("BMHD", Bmhd(320, 200, 4, 0)), Chunk("BODY", Bytes(100, 0)))),
          "The IFF picture is cut short"},
         {"not ILBM", Bytes({'F', 'O', 'R', 'M', 0, 0, 0, 4, '8', 'S', 'V', 'X'}), "Not an IFF picture"},

@@ -1,7 +1,10 @@
 // The colours of ST colour words: the window's levels (times 36), and the
 // machine's own levels that the converter can ask for, with pictures that
 // use the STE's fourth bit anywhere in their palettes read as STE colours.
+#include <string.h>
 #include <sys/stat.h>
+
+#include <string>
 
 #include "formats/loader.h"
 #include "formats/paletteless.h"
@@ -77,17 +80,42 @@ TEST_F(SteColours, HardwareLevelsOfStAndSteColourWords)
     ExpectEntry(7, 255, 0, 109);
 }
 
+// A medium-resolution picture shows colours 0-3 only: a fourth bit in the
+// other twelve entries leaves it an ST picture, one in the four it shows
+// makes it an STE one. Low resolution counts all sixteen.
+TEST_F(SteColours, MediumResolutionCountsTheFourColoursItShows)
+{
+    SetColourScale(COLOURS_HARDWARE);
+    uint16_t palette[16] = {0x777, 0x555, 0x222, 0x000};
+    for (int i = 4; i < 16; i++) palette[i] = 0x199;  // a fourth bit in red
+    struct Case {
+        int resolution;
+        int steEntry;  // an entry of 0-3 given a fourth bit, -1 none
+        int wantSte;
+    } cases[] = {{1, -1, 0}, {1, 2, 1}, {0, -1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.resolution) + " " + std::to_string(c.steEntry));
+        uint16_t words[16];
+        memcpy(words, palette, sizeof words);
+        if (c.steEntry >= 0) words[c.steEntry] |= 0x0008;
+        ASSERT_EQ(LoadBytes(c.resolution ? "x.pi2" : "x.pi1", MakeDegasFile(c.resolution, words, Ramp)), 1);
+        EXPECT_EQ(PictureUsesSteColours(), c.wantSte);
+        ExpectEntry(1, c.wantSte ? 170 : 182, c.wantSte ? 170 : 182, c.wantSte ? 170 : 182);
+    }
+}
+
 TEST_F(SteColours, EveryPaletteOfTheFileCounts)
 {
     SetColourScale(COLOURS_HARDWARE);
     // An Art Director file whose last palette alone uses a fourth bit shows
     // its first palette at STE levels too.
     Bytes art = MakeStScreen(4, Ramp);
-    for (int p = 0; p < 16; p++)
-        for (int i = 0; i < 16; i++) PutWordBE(art, p == 15 && i == 15 ? 0x0800 : 0x0777);
+    for (int p = 0; p < 8; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(art, p == 7 && i == 15 ? 0x0800 : 0x0777);
+    art.resize(32512, 0);
     ASSERT_EQ(LoadBytes("x.art", art), 1);
     ExpectEntry(0, 238, 238, 238);
-    art[art.size() - 2] = 0x07;
+    art[32000 + 7 * 32 + 30] = 0x07;
     ASSERT_EQ(LoadBytes("x.art", art), 1);
     ExpectEntry(0, 255, 255, 255);
 

@@ -64,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(CorpusThumbnail, EveryShownFileGetsItsFirstFrameAsTheWindowShowsIt)
+TEST_F(CorpusThumbnail, EveryShownFileGetsItsStillPicture)
 {
     int thumbnails = 0;
     for (const std::string& path : CorpusFiles()) {
@@ -74,6 +74,8 @@ TEST_F(CorpusThumbnail, EveryShownFileGetsItsFirstFrameAsTheWindowShowsIt)
         std::vector<uint8_t> want;
         int width = 0, height = 0;
         if (shown) {
+            // A still: the first frame in the colours the file marks as its own.
+            ShowStillColours();
             Picture picture;
             ASSERT_TRUE(RenderDisplayImage(ScaleForDisplay(1, 1), &picture)) << path;
             width = picture.width, height = picture.height;

@@ -117,6 +117,24 @@ TEST_F(ThumbnailCore, ItIsTheShownPictureOrASmallCopyOfIt)
     }
 }
 
+// An Art Director thumbnail is the picture in the palette its file marks as
+// shown (here 3), not the first of its sequence.
+TEST_F(ThumbnailCore, ArtDirectorShowsThePaletteItsFileMarks)
+{
+    Bytes file = MakeStScreen(4, Blocks);
+    for (int p = 0; p < 8; p++)
+        for (int i = 0; i < 16; i++) PutWordBE(file, (uint16_t)(p == 3 ? kTestPalette[i] : 0x0700));
+    file.resize(32512, 0);
+    file[32287] = 3;
+    std::string path = WriteTempFile("marked.art", file);
+    Thumbnail thumbnail;
+    ASSERT_EQ(MakeFileThumbnail(path.c_str(), 4096, &thumbnail), THUMBNAIL_DONE);
+    ASSERT_EQ(LoadBytes("marked.art", file), 1);
+    EXPECT_GT(PixelsDifferingFromShown(thumbnail, 1, 1), 0);
+    ShowStillColours();
+    EXPECT_EQ(PixelsDifferingFromShown(thumbnail, 1, 1), 0);
+}
+
 TEST_F(ThumbnailCore, MediumResolutionIsTwiceAsHighAsInTheWindow)
 {
     Bytes file = MakeDegasFile(1, kTestPalette, MediumColumns);

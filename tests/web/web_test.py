@@ -338,13 +338,28 @@ class WebPageTest(unittest.TestCase):
         key = "_".join(o.strip("-") for o in options) or "plain"
         return convert_png(path, os.path.join(self.work, "expected", key, str(abs(hash(path)))), *options)
 
+    def expected_at_open(self, path):
+        """What the page shows the moment it has opened path: the converter's
+        PNG, except for an Art Director picture, whose palette sequence starts
+        from palette 0 as in the window while its still shows the palette the
+        file marks as shown: that is the first frame of its GIF."""
+        if not (path.lower().endswith(".art") and os.path.getsize(path) == 32512):
+            return self.expected(path)
+        folder = os.path.join(self.work, "expected", "first_frame", str(abs(hash(path))))
+        os.makedirs(folder, exist_ok=True)
+        status, _ = convert("--force", "-f", "gif", "-o", folder, path)
+        out = os.path.join(folder, os.path.splitext(os.path.basename(path))[0] + ".gif")
+        if status != 0 or not os.path.exists(out):
+            return None
+        return gif_frames(out)[0][0]
+
     def test_every_corpus_file_shows_what_the_converter_writes(self):
         files = self.corpus_files()
         page = self.page
         page.set_option("double", False)
         page.set_option("aspect", False)
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
-            expected = list(pool.map(self.expected, files))
+            expected = list(pool.map(self.expected_at_open, files))
         # A known picture first, so that a refusal has a picture to leave alone.
         still = self.sample_file("pixmoor_low.pi1")
         still_picture = self.expected(still)
