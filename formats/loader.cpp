@@ -337,10 +337,11 @@ int RulesMayTakeSize(const char* lowerPath, uint64_t size, int* rule)
     return 0;
 }
 
-// Packers round what they store up (Atomik keeps Degas Elite pictures as
-// 32070 bytes where the layout has 32066), so unpacked bytes that the rules
-// refuse are offered again without up to this many trailing bytes, as a
-// file of the nearest smaller size that a rule names exactly.
+// Packed files often hold a few bytes more than their picture (a Degas
+// Elite picture kept as 32070 bytes where the layout has 32066), so
+// unpacked bytes that the rules refuse are offered again without up to
+// this many trailing bytes, as a file of the nearest smaller size that a
+// rule names exactly.
 enum { PACKED_TRAILING_SLACK = 16 };
 
 // 1 when bytes[0..size) have a Degas picture's size and header: a
@@ -422,16 +423,12 @@ static void DecodeLoadedFile(const char* lowerPath, uint8_t* data, uint32_t size
     const PackerRow* packer = nullptr;
     UnpackResult unpacked = UnpackInPlace(&data, &size, &packer);
     if (unpacked == UNPACK_DAMAGED || unpacked == UNPACK_TOO_LARGE || unpacked == UNPACK_UNSUPPORTED) {
-        // A file that only looks packed and that the rules take as it
-        // stands is decided as it always was.
-        if (ChooseLoadRule(lowerPath, data, size).format) {
-            unpacked = UNPACK_NOT_PACKED;
-        } else {
-            result->outcome = unpacked == UNPACK_DAMAGED ? OUTCOME_DAMAGED : OUTCOME_REFUSED;
-            result->reason = UnpackFailureText(unpacked, packer);
-            free(data);
-            return;
-        }
+        // A file that starts with a packer's signature is the packer's
+        // before any rule sees it: never shown as another format.
+        result->outcome = unpacked == UNPACK_DAMAGED ? OUTCOME_DAMAGED : OUTCOME_REFUSED;
+        result->reason = UnpackFailureText(unpacked, packer);
+        free(data);
+        return;
     }
     uint32_t usedSize = size;
     LoadChoice choice = unpacked == UNPACK_DONE ? ChooseUnpackedLoadRule(lowerPath, data, size, &usedSize)
@@ -442,7 +439,7 @@ static void DecodeLoadedFile(const char* lowerPath, uint8_t* data, uint32_t size
         // than by a later format's reason for refusing it under its name.
         int laterReason = choice.rule >= FIRST_LATER_RULE && unpacked == UNPACK_DONE;
         if (choice.statusText && !laterReason) result->reason = choice.statusText;
-        else if (unpacked == UNPACK_DONE) result->reason = UnpackedRefusalText(packer);
+        else if (unpacked == UNPACK_DONE) result->reason = UnpackedRefusalText(packer, data, size);
         free(data);
         return;
     }

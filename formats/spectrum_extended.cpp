@@ -14,7 +14,9 @@
 //   from the end backwards: flag 0, a count and that many literal bytes
 //   (followed by a copy unless the count is 0xFFFF); flag 1, a copy: an
 //   offset ahead of the write position and a count, count + 3 bytes. A
-//   number is 2 bits n, then 4 (n + 1) bits.
+//   number is 2 bits n, then 4 (n + 1) bits. Version 1 packs either part
+//   or both with Pack-Ice: a packed part is a whole Pack-Ice file, and its
+//   length is that file's.
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,6 +24,7 @@
 #include "formats/spectrum.h"
 #include "image/display_image.h"
 #include "image/platform.h"
+#include "unpack/unpack.h"
 
 enum {
     SPX_FIXED_HEADER = 10,
@@ -36,6 +39,7 @@ enum {
 // Where a file's data lie, read from its header.
 struct SpxLayout {
     int packed;               // version 2, both flags set
+    int iceParts[2];          // version 1: the graphics, the colours packed with Pack-Ice
     size_t dataOffset;
     uint32_t first, second;   // the two lengths
 };
@@ -57,9 +61,11 @@ static const char* ReadSpxLayout(const uint8_t* bytes, uint32_t size, SpxLayout*
     layout->second = Get32BE(&r);
     layout->dataOffset = r.position;
     if (r.overrun) return "The extended Spectrum 512 picture is cut short";
-    if (packGraphics != packColours) return "Extended Spectrum 512 pictures with one part packed are not read";
-    layout->packed = packGraphics != 0;
-    if (layout->packed && version == 1) return "Extended Spectrum 512 pictures packed with Pack-Ice are not read";
+    layout->iceParts[0] = version == 1 && packGraphics;
+    layout->iceParts[1] = version == 1 && packColours;
+    if (version == 2 && packGraphics != packColours)
+        return "Extended Spectrum 512 pictures with one part packed are not read";
+    layout->packed = version == 2 && packGraphics;
     if ((uint64_t)layout->dataOffset + layout->first + (layout->packed ? 0 : layout->second) > size)
         return "The extended Spectrum 512 picture is cut short";
     return nullptr;
@@ -72,6 +78,23 @@ const char* SpectrumExtendedRefusal(const uint8_t* bytes, uint32_t size)
     const char* reason = ReadSpxLayout(bytes, size, &layout);
     if (reason) return reason;
     uint64_t graphics = layout.packed ? layout.second : layout.first;
+    if (layout.iceParts[0] || layout.iceParts[1]) {
+        // A packed part's unpacked length stands in its Pack-Ice header.
+        const uint8_t* part[2] = {bytes + layout.dataOffset, bytes + layout.dataOffset + layout.first};
+        uint32_t length[2] = {layout.first, layout.second};
+        uint64_t unpacked[2] = {layout.first, layout.second};
+        for (int i = 0; i < 2; i++) {
+            if (!layout.iceParts[i]) continue;
+            if (length[i] < 12 || !FindPacker(part[i], length[i]))
+                return "Not an extended Spectrum 512 picture";
+            ByteReader header = MakeReader(part[i], length[i]);
+            Skip(&header, 4);
+            if (Get32BE(&header) > length[i]) return "The extended Spectrum 512 picture is cut short";
+            unpacked[i] = Get32BE(&header);
+        }
+        if (unpacked[0] + unpacked[1] > SPX_MOST_UNPACKED) return "The extended Spectrum 512 picture's size is out of bounds";
+        graphics = unpacked[0];
+    }
     if (graphics / SPX_LINE_BYTES > SPX_MOST_LINES || graphics < SPX_LINE_BYTES)
         return "The extended Spectrum 512 picture's size is out of bounds";
     if (layout.packed) {
@@ -174,6 +197,30 @@ static void UnpackSpxBlock(const ByteReader* data, uint8_t* out, size_t size)
     }
 }
 
+// Unpacks the parts version 1 packed with Pack-Ice and joins them, the
+// graphics first, into one new block (null when a part is damaged).
+static uint8_t* UnpackIceParts(const ByteReader& data, const SpxLayout& layout, size_t* graphics, size_t* colours)
+{
+    uint32_t length[2] = {layout.first, layout.second};
+    const uint8_t* from[2] = {data.base, data.base + layout.first};
+    uint8_t* part[2] = {nullptr, nullptr};
+    uint32_t size[2] = {layout.first, layout.second};
+    int whole = 1;
+    for (int i = 0; i < 2 && whole; i++)
+        if (layout.iceParts[i]) whole = UnpackFile(from[i], length[i], &part[i], &size[i], nullptr) == UNPACK_DONE;
+    uint8_t* joined = nullptr;
+    if (whole && (uint64_t)size[0] + size[1] <= SPX_MOST_UNPACKED) joined = (uint8_t*)malloc((size_t)size[0] + size[1] + 1);
+    if (joined) {
+        memcpy(joined, part[0] ? part[0] : from[0], size[0]);
+        memcpy(joined + size[0], part[1] ? part[1] : from[1], size[1]);
+        *graphics = size[0];
+        *colours = size[1];
+    }
+    free(part[0]);
+    free(part[1]);
+    return joined;
+}
+
 // Notes the colour words of count bytes for the STE mark, eight bytes at a
 // time until one has a bit only the STE uses.
 static void NoteColourBytes(const uint8_t* bytes, size_t count)
@@ -200,7 +247,13 @@ LoadOutcome DecodeSpectrumExtended(ByteReader* in, int)
     size_t graphics, colours;
     uint8_t* unpacked = nullptr;
     ByteReader picture;
-    if (layout.packed) {
+    if (layout.iceParts[0] || layout.iceParts[1]) {
+        unpacked = UnpackIceParts(data, layout, &graphics, &colours);
+        if (!unpacked) {
+            return ReportLoad(OUTCOME_DAMAGED, "The extended Spectrum 512 picture's packed parts are damaged");
+        }
+        picture = MakeReader(unpacked, graphics + colours);
+    } else if (layout.packed) {
         ByteReader block = SubReader(data, 0, layout.first);
         size_t total = Get32BE(&block);
         Skip(&block, 4);

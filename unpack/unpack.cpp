@@ -7,11 +7,20 @@
 
 #include "unpack/packers.h"
 
+static UnpackResult UnpackIce(const uint8_t* bytes, uint32_t blockLength, uint8_t* out, uint32_t unpackedLength,
+                              uint32_t* kept)
+{
+    if (!UnpackIceBlock(bytes, blockLength, out, unpackedLength)) return UNPACK_DAMAGED;
+    *kept = unpackedLength;
+    return UNPACK_DONE;
+}
+
 // ORDER: tried in turn; the signatures of one packer never start another's.
+// Atomik's "ATOM" (the versions before 3.5) is known by its header only.
 const PackerRow kPackers[] = {
-    {"Pack-Ice", {"ICE!", "Ice!"}, ReadIceHeader, UnpackIceBlock},
-    {"Atomik", {"ATM5", "ATOM"}, ReadAtomikHeader, nullptr},
-    {"Speedpacker 3", {"SPv3", nullptr}, ReadSpeedpackerHeader, nullptr},
+    {"Pack-Ice", {"ICE!", "Ice!"}, ReadIceHeader, UnpackIce, 0},
+    {"Atomik", {"ATM5", "ATOM"}, ReadAtomikHeader, UnpackAtomikBlock, 1},
+    {"Speedpacker 3", {"SPv3", nullptr}, ReadSpeedpackerHeader, UnpackSpeedpackerBlock, 1},
 };
 const int kPackerCount = (int)(sizeof kPackers / sizeof kPackers[0]);
 
@@ -74,6 +83,19 @@ static uint32_t NextBlock(const PackerRow& packer, const uint8_t* bytes, uint32_
     return size;
 }
 
+// Where the block after the one that ends at at starts: at itself, or
+// after the pad byte that keeps a block at an even offset; size when the
+// file ends there (after a pad byte or not); 0 when other bytes follow.
+static uint32_t FollowingBlock(const PackerRow& packer, const uint8_t* bytes, uint32_t size, uint32_t at)
+{
+    if (at == size) return size;
+    if (at & 1) {
+        if (size - at == 1) return size;
+        if (SignatureAt(packer, bytes + at + 1, size - at - 1)) return at + 1;
+    }
+    return SignatureAt(packer, bytes + at, size - at) ? at : 0;
+}
+
 UnpackResult UnpackFile(const uint8_t* bytes, uint32_t size, uint8_t** out, uint32_t* outSize,
                         const PackerRow** packerFound)
 {
@@ -84,42 +106,49 @@ UnpackResult UnpackFile(const uint8_t* bytes, uint32_t size, uint8_t** out, uint
     Unpacked u = {nullptr, 0, 0};
     UnpackResult result = UNPACK_DONE;
     uint32_t at = 0;
+    int blocks = 0;
     while (at < size && result == UNPACK_DONE) {
-        // A block that ends at an odd offset is followed by a pad byte.
-        if ((at & 1) && (size - at == 1 || SignatureAt(*packer, bytes + at + 1, size - at - 1))) {
-            at++;
-            continue;
-        }
-        if (!SignatureAt(*packer, bytes + at, size - at)) {
-            // Bytes that are no block (a file of several parts) stand as
-            // they are, up to the next block.
-            uint32_t next = NextBlock(*packer, bytes, size, at + 1);
-            if (!Reserve(&u, next - at)) {
-                result = UNPACK_TOO_LARGE;
-                break;
-            }
-            memcpy(u.data + u.size, bytes + at, next - at);
-            u.size += next - at;
-            at = next;
-            continue;
-        }
-        uint32_t blockLength, unpackedLength;
+        uint32_t blockLength, unpackedLength, kept = 0;
         if (!packer->readHeader(bytes + at, size - at, &blockLength, &unpackedLength)) {
             result = UNPACK_DAMAGED;
+        } else if (packer->firstBlockOnly && blocks) {
+            // A whole block the packer's own unpacker leaves alone.
         } else if (unpackedLength > LARGEST_UNPACKED_FILE - u.size) {
             result = UNPACK_TOO_LARGE;
-        } else if (!packer->unpack) {
-            result = UNPACK_UNSUPPORTED;
         } else if (!Reserve(&u, unpackedLength)) {
-            result = unpackedLength > LARGEST_UNPACKED_FILE - u.size ? UNPACK_TOO_LARGE : UNPACK_DAMAGED;
-        } else if (!packer->unpack(bytes + at, blockLength, u.data + u.size, unpackedLength)) {
             result = UNPACK_DAMAGED;
-        } else {
-            u.size += unpackedLength;
-            at += blockLength;
+        } else if ((result = packer->unpack(bytes + at, blockLength, u.data + u.size, unpackedLength, &kept)) ==
+                   UNPACK_DONE) {
+            u.size += kept;
         }
+        if (result != UNPACK_DONE) break;
+        blocks++;
+        at += blockLength;
+        uint32_t next = FollowingBlock(*packer, bytes, size, at);
+        if (!next && !packer->firstBlockOnly) {
+            // Bytes that are no block, between two blocks (a file of
+            // several parts), stand as they are; after the last block they
+            // are no part of the file, which is damaged.
+            next = NextBlock(*packer, bytes, size, at + 1);
+            if (next == size) {
+                next = 0;
+            } else if (!Reserve(&u, next - at)) {
+                result = UNPACK_TOO_LARGE;
+                break;
+            } else {
+                memcpy(u.data + u.size, bytes + at, next - at);
+                u.size += next - at;
+            }
+        }
+        if (!next) result = UNPACK_DAMAGED;
+        at = next;
     }
-    if (result == UNPACK_DONE && !Reserve(&u, 1)) result = UNPACK_TOO_LARGE;
+    // One byte more than the result, so that an empty one still has one.
+    if (result == UNPACK_DONE && u.size == u.capacity) {
+        uint8_t* grown = (uint8_t*)realloc(u.data, u.size + 1);
+        if (grown) u.data = grown, u.capacity = u.size + 1;
+        else result = UNPACK_DAMAGED;
+    }
     if (result != UNPACK_DONE) {
         free(u.data);
         return result;
@@ -148,15 +177,21 @@ const char* UnpackFailureText(UnpackResult result, const PackerRow* packer)
     if (result == UNPACK_TOO_LARGE)
         snprintf(text, sizeof text, "Packed file (%s) unpacks to more than 4 MB", name);
     else if (result == UNPACK_UNSUPPORTED)
-        snprintf(text, sizeof text, "Packed file (%s): Pixmoor cannot unpack this packer yet", name);
+        snprintf(text, sizeof text, "Packed file (%s): this version of the packer is not read", name);
     else
         snprintf(text, sizeof text, "Packed file (%s) is damaged", name);
     return text;
 }
 
-const char* UnpackedRefusalText(const PackerRow* packer)
+const char* UnpackedRefusalText(const PackerRow* packer, const uint8_t* unpacked, uint32_t size)
 {
-    static char text[96];
-    snprintf(text, sizeof text, "Packed file (%s) holds no picture Pixmoor shows", packer ? packer->name : "?");
+    static char text[128];
+    const char* name = packer ? packer->name : "?";
+    const PackerRow* inner = unpacked ? FindPacker(unpacked, size) : nullptr;
+    if (inner)
+        snprintf(text, sizeof text, "Packed file (%s) holds a file packed again (%s), which is not unpacked", name,
+                 inner->name);
+    else
+        snprintf(text, sizeof text, "Packed file (%s) holds no picture Pixmoor shows", name);
     return text;
 }

@@ -17,7 +17,7 @@ enum UnpackResult {
     UNPACK_DONE,        // *out holds the unpacked bytes
     UNPACK_DAMAGED,     // the header does not add up or the stream is corrupt
     UNPACK_TOO_LARGE,   // the headers ask for more than LARGEST_UNPACKED_FILE
-    UNPACK_UNSUPPORTED, // the headers add up, but the packer's stream is not read
+    UNPACK_UNSUPPORTED, // the headers add up, but this version's stream is not read
 };
 
 // A packer: its name, its signatures at offset 0 and its two steps.
@@ -29,10 +29,17 @@ struct PackerRow {
     // header does not add up (a packed length that the bytes cannot hold).
     int (*readHeader)(const uint8_t* bytes, uint32_t available, uint32_t* blockLength, uint32_t* unpackedLength);
     // Unpacks the block bytes[0..blockLength) into out[0..unpackedLength),
-    // never reading or writing outside them. 1 when the stream is whole and
-    // fills the output exactly; 0 when it is corrupt. Null: the packer is
-    // known by its headers only, and its files are refused.
-    int (*unpack)(const uint8_t* bytes, uint32_t blockLength, uint8_t* out, uint32_t unpackedLength);
+    // never reading or writing outside them: UNPACK_DONE when the stream is
+    // whole and fills the output exactly, with *kept the bytes of it that
+    // are the original file (a packer may add some of its own at the end);
+    // UNPACK_DAMAGED when it is corrupt; UNPACK_UNSUPPORTED for a version
+    // of the packer whose stream is not read.
+    UnpackResult (*unpack)(const uint8_t* bytes, uint32_t blockLength, uint8_t* out, uint32_t unpackedLength,
+                           uint32_t* kept);
+    // 1: the packer's own unpacker reads one block, and what follows it in
+    // the file (another whole block of the packer) is left alone; 0: every
+    // block of the file is unpacked in turn.
+    int firstBlockOnly;
 };
 
 extern const PackerRow kPackers[];
@@ -41,9 +48,10 @@ extern const int kPackerCount;
 // The packer whose signature starts bytes[0..size), or null.
 const PackerRow* FindPacker(const uint8_t* bytes, uint32_t size);
 
-// Unpacks a whole file: every packed block of it in turn (a block may follow
-// the one before it at once or after one pad byte), bytes between blocks
-// kept as they stand. On UNPACK_DONE *out is a new malloc'd block of *outSize
+// Unpacks a whole file: every packed block of it in turn, or the first one
+// only for a packer whose row says so. A block may follow the one before it
+// at once or after one pad byte; any other bytes after a block make the
+// file damaged. On UNPACK_DONE *out is a new malloc'd block of *outSize
 // bytes (one byte more is allocated, so an empty result still has one).
 // *packer names the packer whenever the file starts with a signature.
 UnpackResult UnpackFile(const uint8_t* bytes, uint32_t size, uint8_t** out, uint32_t* outSize,
@@ -59,6 +67,7 @@ UnpackResult UnpackInPlace(uint8_t** data, uint32_t* size, const PackerRow** pac
 // packer.
 const char* UnpackFailureText(UnpackResult result, const PackerRow* packer);
 
-// The status text for a packed file whose unpacked bytes hold no picture
-// that the loader's rules take.
-const char* UnpackedRefusalText(const PackerRow* packer);
+// The status text for a packed file whose unpacked bytes unpacked[0..size)
+// hold no picture that the loader's rules take: it names what they are when
+// they are themselves a packed file.
+const char* UnpackedRefusalText(const PackerRow* packer, const uint8_t* unpacked, uint32_t size);

@@ -67,3 +67,27 @@ TEST_F(UnpackMode, TwoFilesOfOneNameNeverShareAnOutput)
         ASSERT_EQ(unlink((out + "/PIC.PI1").c_str()), 0);
     }
 }
+
+// An Atomik picture stored in the packer's screen order ends in the packer's
+// table of screen offsets: the file written is the Degas Elite picture as it
+// was before packing. Speedpacker 3 files are written as their headers say.
+TEST_F(UnpackMode, AtomikAndSpeedpackerFilesAreWrittenAsBeforePacking)
+{
+    struct stat st;
+    if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent";
+    std::string wantsome = WriteTempFile("WANTSOME.PAK", ReadFileBytes(std::string(PIXMOOR_CORPUS_DIR) +
+                                                                     "/packed_atomik/WANTSOME.PAK"));
+    std::string music = WriteTempFile("BESTP.YM", ReadFileBytes(std::string(PIXMOOR_CORPUS_DIR) +
+                                                                "/packed_speedpacker_data/BESTP.YM"));
+    std::string out = TempDir() + "/out";
+    RunResult run = RunConvert({"--unpack", "-o", out, wantsome, music});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Bytes picture = ReadFileBytes(out + "/WANTSOME.PAK");
+    ASSERT_EQ(picture.size(), 32066u);
+    EXPECT_EQ(picture[0], 0);  // a low-resolution Degas Elite picture
+    EXPECT_NE(run.out.find("WANTSOME.PAK: Atomik, 346 bytes unpacked to 32066"), std::string::npos) << run.out;
+    Bytes tune = ReadFileBytes(out + "/BESTP.YM");
+    ASSERT_EQ(tune.size(), 158217u);
+    EXPECT_EQ(Bytes(tune.begin(), tune.begin() + 4), (Bytes{'Y', 'M', '5', '!'}));
+    EXPECT_EQ(Bytes(tune.end() - 4, tune.end()), (Bytes{'E', 'n', 'd', '!'}));
+}

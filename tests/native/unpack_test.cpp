@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formats/loader.h"
+#include "tests/fixtures/colour_files.h"
 #include "tests/fixtures/ice_packer.h"
 #include "tests/native/test_support.h"
 #include "unpack/unpack.h"
@@ -146,20 +147,21 @@ TEST_F(Unpacking, SeveralBlocksUnpackWholeWithPadBytesAndPlainPartsKept)
     EXPECT_EQ(Unpack(cut).result, UNPACK_DAMAGED);
 }
 
-TEST_F(Unpacking, AtomikAndSpeedpackerHeadersAreCheckedBeforeTheFileIsRefused)
+TEST_F(Unpacking, AtomikAndSpeedpackerHeadersAreCheckedBeforeTheirStreams)
 {
-    Bytes atomik = {'A', 'T', 'M', '5', 0, 0, 0x7D, 0x46, 0, 0, 0, 4, 1, 2, 3, 4};
-    Bytes speed = {'S', 'P', 'v', '3', 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0x7D, 0, 1, 2, 3, 4};
-    EXPECT_EQ(Unpack(atomik).result, UNPACK_UNSUPPORTED);
-    EXPECT_EQ(Unpack(speed).result, UNPACK_UNSUPPORTED);
+    Bytes atomik = {'A', 'T', 'M', '5', 0, 0, 0x7D, 0x46, 0, 0, 0, 5, 1, 2, 3, 4, 5};
+    Bytes speed = {'S', 'P', 'v', '3', 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0x7D, 0, 1, 2, 3, 4, 5, 6, 7, 8,
+                   9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(Unpack(atomik).result, UNPACK_DAMAGED) << "no stream of a picture";
+    EXPECT_EQ(Unpack(speed).result, UNPACK_DAMAGED) << "no stream of a picture";
     EXPECT_EQ(Unpack(Bytes(atomik.begin(), atomik.end() - 1)).result, UNPACK_DAMAGED) << "cut short";
     EXPECT_EQ(Unpack(Bytes(speed.begin(), speed.end() - 1)).result, UNPACK_DAMAGED) << "cut short";
     Bytes huge = atomik;
     PutLongBE(huge, 4, LARGEST_UNPACKED_FILE + 1);
     EXPECT_EQ(Unpack(huge).result, UNPACK_TOO_LARGE);
-    Bytes nonzero = speed;
-    nonzero[7] = 1;
-    EXPECT_EQ(Unpack(nonzero).result, UNPACK_DAMAGED);
+    Bytes older = atomik;
+    older[2] = 'O', older[3] = 'M';
+    EXPECT_EQ(Unpack(older).result, UNPACK_UNSUPPORTED);
 }
 
 class PackedLoading : public CoreTest {};
@@ -256,25 +258,64 @@ TEST_F(CorpusPacked, EveryPackIceFileUnpacksAndItsPicturesShow)
     EXPECT_EQ(shown, 12);  // ZAPPY.PI1 holds a Degas layout of 96 lines
 }
 
-TEST_F(CorpusPacked, AtomikAndSpeedpackerFilesAreRefusedWithTheirPackersNamed)
+// Extended Spectrum 512 pictures whose graphics, colours or both the
+// picture's program packed with Pack-Ice (its version 1 files): each packed
+// part is a whole Pack-Ice file, and they show as the picture unpacked.
+TEST_F(PackedLoading, ExtendedSpectrumPartsPackedWithPackIceShowAsUnpacked)
 {
-    struct Folder {
-        const char* name;
-        const char* text;
-    } folders[] = {
-        {"packed_atomik", "Packed file (Atomik): Pixmoor cannot unpack this packer yet"},
-        {"packed_speedpacker", "Packed file (Speedpacker 3): Pixmoor cannot unpack this packer yet"},
-    };
-    for (const Folder& folder : folders) {
-        std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/" + folder.name;
-        for (const std::string& name : ListFolder(dir)) {
-            SCOPED_TRACE(name);
-            Bytes file = ReadFileBytes(dir + "/" + name);
-            EXPECT_EQ(Unpack(file).result, UNPACK_UNSUPPORTED);
-            std::string path = dir + "/" + name;
-            EXPECT_EQ(LoadImageFile(&path[0]), 0);
-            EXPECT_STREQ(hostWindow.statusText, folder.text);
-            EXPECT_EQ(Unpack(Bytes(file.begin(), file.begin() + file.size() / 2)).result, UNPACK_DAMAGED);
+    Bytes plain = MakeSpectrumExtended(150, [](int x, int y) { return (x / 4 + y) & 15; },
+                                       [](int set, int e) { return (uint16_t)((set * 5 + e * 3) & 0x777); }, false);
+    // "SPX", version 1, the two flags; the texts; the two lengths at 30.
+    const size_t lengths = 30, data = 38;
+    uint32_t graphics = LongAtBE(plain, lengths), colours = LongAtBE(plain, lengths + 4);
+    ASSERT_EQ(data + graphics + colours, plain.size());
+    Bytes parts[2] = {Bytes(plain.begin() + data, plain.begin() + data + graphics),
+                      Bytes(plain.begin() + data + graphics, plain.end())};
+    ASSERT_EQ(LoadBytes("plain.spx", plain), 1);
+    std::vector<uint8_t> want;
+    for (int y = 0; y < 150; y++)
+        for (int x = 0; x < 320; x++) {
+            uint8_t rgb[3];
+            DisplayRgb(x, y, rgb);
+            want.insert(want.end(), rgb, rgb + 3);
         }
+    for (int packed = 1; packed <= 3; packed++) {
+        SCOPED_TRACE(packed);
+        Bytes file(plain.begin(), plain.begin() + data);
+        file[4] = packed & 1, file[5] = packed >> 1;
+        for (int i = 0; i < 2; i++) {
+            Bytes part = packed >> i & 1 ? PackIceLiterals(parts[i]) : parts[i];
+            PutLongBE(file, lengths + 4 * i, (uint32_t)part.size());
+            file = Concat(file, part);
+        }
+        ASSERT_EQ(LoadBytes("packed.spx", file), 1);
+        ASSERT_EQ(DisplayHeight(), 150);
+        std::vector<uint8_t> shown;
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 320; x++) {
+                uint8_t rgb[3];
+                DisplayRgb(x, y, rgb);
+                shown.insert(shown.end(), rgb, rgb + 3);
+            }
+        EXPECT_TRUE(shown == want);
+    }
+    // A packed part cut short refuses the picture.
+    Bytes cut(plain.begin(), plain.begin() + data);
+    cut[4] = 1;
+    Bytes part = PackIceLiterals(parts[0]);
+    part.resize(part.size() - 5);
+    PutLongBE(cut, lengths, (uint32_t)part.size());
+    cut = Concat(Concat(cut, part), parts[1]);
+    EXPECT_EQ(LoadBytes("cut.spx", cut), 0);
+    EXPECT_STREQ(hostWindow.statusText, "The extended Spectrum 512 picture is cut short");
+}
+
+TEST_F(CorpusPacked, ExtendedSpectrumPicturesPackedWithPackIceShow)
+{
+    std::string dir = std::string(PIXMOOR_CORPUS_DIR) + "/spx_packed";
+    for (const std::string& name : ListFolder(dir)) {
+        std::string path = dir + "/" + name;
+        ASSERT_EQ(LoadImageFile(&path[0]), 1) << name;
+        EXPECT_GT(DisplayHeight(), 200) << name;
     }
 }
