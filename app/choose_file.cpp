@@ -8,14 +8,32 @@
 #include <string.h>
 
 #include "app/app_state.h"
+#include "formats/format_table.h"
 
-const char kImageFileFilter[] =
+// The window's own filter text, then an entry for each format read beyond
+// it, made from the format descriptors.
+static const char kOwnImageFileFilter[] =
     "All files,*.*,Art Director,*.art,C.O.L.R. Object Editor Mural,*.mur,Degas/Degas Elite,*.pi?;*.pc?,"
-    "Doodle,*.doo,MacPaint,*.mac,NeoChrome,*.neo;*.ani,Spectrum 512,*.spc;*.spu,GFA Artist,*.art,"
-    "Tiny,*.tn?;*.tny,GEM Image,*.img;*.icn,IFF ILBM,*.iff;*.lbm;*.bl1;*.bl2;*.bl3,STAD,*.pac,"
-    "CrackArt,*.ca1;*.ca2;*.ca3,Imagic,*.ic1;*.ic2;*.ic3,"
-    "PhotoChrome,*.pcs,MultiPalette,*.mpp,QuantumPaint,*.pbx,Paintworks,*.sc?;*.cl?;*.pg?,ComputerEyes,*.ce?,"
-    "Spectrum 512 extended,*.spx";
+    "Doodle,*.doo,MacPaint,*.mac,NeoChrome,*.neo;*.ani,Spectrum 512,*.spc;*.spu";
+
+// Room for the whole filter and the two terminators ConvertFileFilter adds.
+static char imageFileFilter[FILE_FILTER_BYTES - 1];
+
+static const char* MakeImageFileFilter()
+{
+    size_t own = sizeof kOwnImageFileFilter - 1;
+    memcpy(imageFileFilter, kOwnImageFileFilter, own + 1);
+    char later[FILE_FILTER_BYTES];
+    // Entries that do not fit are left out whole.
+    FormatDialogEntries(later, sizeof imageFileFilter - own - 1);
+    if (later[0]) {
+        imageFileFilter[own] = ',';
+        memcpy(imageFileFilter + own + 1, later, strlen(later) + 1);
+    }
+    return imageFileFilter;
+}
+
+const char* const kImageFileFilter = MakeImageFileFilter();
 const char kBmpFileFilter[] = "All files,*.*,Windows Bitmap,*.bmp";
 
 int ConvertFileFilter(const char* filter, char* scratch, size_t size)

@@ -8,7 +8,7 @@ enum { FILE_FILTER_BYTES = 512, FILE_NAME_CHARS = 260 };
 
 // Filters in the comma-separated form: description, pattern, description,
 // pattern... (a pattern may join several masks with ";").
-extern const char kImageFileFilter[];
+extern const char* const kImageFileFilter;
 extern const char kBmpFileFilter[];
 
 // Turns a comma-separated filter into the list the file dialogs take: each

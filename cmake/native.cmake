@@ -55,6 +55,9 @@ if(PIXMOOR_BENCH)
     # Instruction counts of one load under callgrind, see scripts/instructions.sh.
     add_executable(pixmoor_instructions tests/bench/instructions.cpp)
     target_link_libraries(pixmoor_instructions pixmoor_bench_core)
+    # The many-coloured formats beside minimal passes, see scripts/bench_minimal.sh.
+    add_executable(pixmoor_minimal_passes tests/bench/minimal_passes.cpp)
+    target_link_libraries(pixmoor_minimal_passes pixmoor_bench_core)
     # The converter, for its benchmark against netpbm (scripts/bench_convert.sh).
     include(cmake/convert.cmake)
     # The directory functions' loop without Windows, see scripts/bench_directory.sh.

@@ -5,7 +5,7 @@
 set(PIXMOOR_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(PIXMOOR_WEB_EXPORTS
     _PixmoorWebStart _PixmoorWebOpen _PixmoorWebStatus _PixmoorWebAdvance _PixmoorWebNow
-    _PixmoorWebRender _PixmoorWebWidth _PixmoorWebHeight _PixmoorWebIsMediumRes _PixmoorWebHeapInUse _PixmoorWebNextDue)
+    _PixmoorWebRender _PixmoorWebWidth _PixmoorWebHeight _PixmoorWebIsMediumRes _PixmoorWebHeapInUse _PixmoorWebNextDue _PixmoorWebAcceptedNames)
 string(REPLACE ";" "," PIXMOOR_WEB_EXPORT_LIST "${PIXMOOR_WEB_EXPORTS}")
 
 add_executable(pixmoor_web ${PIXMOOR_CORE_SOURCES} image/platform_host.cpp ${PIXMOOR_RENDER_SOURCES}

@@ -171,14 +171,16 @@ int EncodeStill(OutputFormat format, const PictureScale& scale, std::vector<uint
         *error = "the picture cannot be written as a .bmp file";
         return 0;
     }
-    // The common case, a 1- or 4-bit picture at its own size, skips the
-    // rendering.
+    // A PNG is written from the display image's rows, zoomed as they go,
+    // without rendering a copy of the picture; the common case, a 1- or
+    // 4-bit picture at its own size, by a table of its bytes.
     int bitCount = displayImage.header.biBitCount;
     if (format == OUTPUT_PNG && displayImage.bits && scale.across == 1 && scale.down == 1 && (bitCount == 1 || bitCount == 4)) {
         if (EncodeDisplayPng(out)) return 1;
         *error = "libpng could not encode the picture";
         return 0;
     }
+    if (format == OUTPUT_PNG && displayImage.bits && EncodeDisplayImagePng(scale, out)) return 1;
     Picture picture;
     if (!RenderDisplayImage(scale, &picture)) {
         *error = "the picture has no pixels the converter can write";

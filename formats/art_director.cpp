@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -88,3 +89,16 @@ void TickArtPalette(int stop)
     ShowArtPalette(artPaletteIndex);
     PlatformRedrawNow();
 }
+
+static const FormatName kArtDirectorNames[] = {
+    {".art", 0, "image/x-art", "Art Director or GFA Artist picture"},
+};
+
+const FormatRow kArtDirectorFormat = {
+    .name = "Art Director",
+    .kind = ANIMATION_ART_CYCLE,
+    .timerId = IDT_ART_CYCLE,
+    .decode = DecodeArtDirector,
+    .tick = TickArtPalette,
+    .names = Table(kArtDirectorNames),
+};

@@ -95,3 +95,18 @@ BgrColour MixColours(BgrColour a, BgrColour b)
                    (uint8_t)((a.red + b.red + 1) / 2)};
     return c;
 }
+
+// Eight bytes at a time until one has a bit only the STE uses.
+void NoteColourBytes(const uint8_t* bytes, size_t count)
+{
+    static const uint8_t kSteBits[8] = {0x08, 0x88, 0x08, 0x88, 0x08, 0x88, 0x08, 0x88};
+    uint64_t mask, eight;
+    memcpy(&mask, kSteBits, 8);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        memcpy(&eight, bytes + i, 8);
+        if (eight & mask) break;
+    }
+    size_t rest = count - i < 8 ? count - i : 8;
+    NoteStColourWords(MakeReader(bytes + i, rest), rest / 2);
+}

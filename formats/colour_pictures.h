@@ -71,6 +71,8 @@ inline uint32_t PackedBgr(const PackedBgrTable& table, unsigned word)
 // p lie at plane0 + p * planeBytes.
 void PlaneLineToColours(const uint8_t* plane0, size_t planeBytes, uint8_t* colours);
 void NoteColourWords(const uint16_t* words, size_t count);
+// NoteColourWords for the big-endian colour words of count bytes.
+void NoteColourBytes(const uint8_t* bytes, size_t count);
 // The mean of two colours: what the eye sees when a picture alternates
 // between them every frame.
 BgrColour MixColours(BgrColour a, BgrColour b);

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 
 enum {
@@ -127,3 +128,26 @@ LoadOutcome DecodeComputerEyes(ByteReader* in, int)
     ShowDisplayImage();
     return DecodeOutcome();
 }
+
+static const MagicMatch kComputerEyesMagic[] = {{"string", 0, "EYES"}};
+static const FormatName kComputerEyesNames[] = {
+    {".ce1", 1 << 0, "image/x-ce1", "ComputerEyes low resolution picture", Table(kComputerEyesMagic)},
+    {".ce2", 1 << 0, "image/x-ce2", "ComputerEyes medium resolution picture", Table(kComputerEyesMagic)},
+    {".ce3", 1 << 0, "image/x-ce3", "ComputerEyes high resolution picture", Table(kComputerEyesMagic)},
+};
+// Any file of the name: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kComputerEyesProbes[] = {
+    {.rule = 46, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kComputerEyesFormat = {
+    .name = "ComputerEyes",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeComputerEyes,
+    .largestFile = COMPUTEREYES_LARGEST_FILE,
+    .refusal = ComputerEyesRefusal,
+    .names = Table(kComputerEyesNames),
+    .probes = Table(kComputerEyesProbes),
+    .dialogLabel = "ComputerEyes",
+};

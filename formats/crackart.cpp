@@ -13,6 +13,7 @@
 // screen is full is cut short, as a stored one without its whole screen.
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "formats/paint_formats.h"
 #include "image/display_image.h"
 
@@ -169,3 +170,24 @@ LoadOutcome DecodeCrackArt(ByteReader* file, int)
     ShowDisplayImage();
     return DecodeOutcome();
 }
+
+static const FormatName kCrackArtNames[] = {
+    {".ca1", 1 << 0, "image/x-ca1", "CrackArt low resolution picture"},
+    {".ca2", 1 << 0, "image/x-ca2", "CrackArt medium resolution picture"},
+    {".ca3", 1 << 0, "image/x-ca3", "CrackArt high resolution picture"},
+};
+static const FormatProbe kCrackArtProbes[] = {
+    {.rule = 28, .size = {SIZE_ANY, 0}, .signatures = {{2, {'C', 'A'}}}, .fits = nullptr, .arg = 0,
+     .statusText = "Not a CrackArt picture"},
+};
+
+const FormatRow kCrackArtFormat = {
+    .name = "CrackArt",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeCrackArt,
+    .largestFile = 38 + 2 * 32000 + 1024,
+    .refusal = CrackArtRefusal,
+    .names = Table(kCrackArtNames),
+    .probes = Table(kCrackArtProbes),
+    .dialogLabel = "CrackArt",
+};

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 #include "res/resource.h"
@@ -355,3 +356,19 @@ void TickCyberSequence(int stop)
     cyberSequence.cursorFrame = frame;
     cyberSequence.cursorOffset = offset;
 }
+
+// The two kinds of sequence file: 0xFEDB and 0xFEDC.
+static const MagicMatch kCyberSequenceMagic[] = {{"big16", 0, "0xfedb"}, {"big16", 0, "0xfedc"}};
+static const FormatName kCyberSequenceNames[] = {
+    {".seq", 0, "image/x-seq", "Cyber Paint sequence", Table(kCyberSequenceMagic)},
+};
+
+const FormatRow kCyberSequenceFormat = {
+    .name = "Cyber Paint sequence",
+    .kind = ANIMATION_CYBER_SEQUENCE,
+    .timerId = IDT_CYBER_SEQUENCE,
+    .decode = DecodeCyberSequence,
+    .accepts = CyberSequenceFits,
+    .tick = TickCyberSequence,
+    .names = Table(kCyberSequenceNames),
+};

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/byte_reader.h"
 #include "image/display_image.h"
@@ -146,3 +147,40 @@ LoadOutcome DecodeDegasElite(ByteReader* file, int compressed)
     free(image);
     return DecodeOutcome();
 }
+
+// The names of Degas pictures, one per resolution; Degas Elite saves its
+// uncompressed pictures under the same names.
+static const FormatName kDegasNames[] = {
+    {".pi1", 0, "image/x-pi1", "Degas low resolution picture"},
+    {".pi2", 0, "image/x-pi2", "Degas medium resolution picture"},
+    {".pi3", 0, "image/x-pi3", "Degas high resolution picture"},
+};
+static const FormatName kDegasElitePackedNames[] = {
+    {".pc1", 0, "image/x-pc1", "Degas Elite compressed low resolution picture"},
+    {".pc2", 0, "image/x-pc2", "Degas Elite compressed medium resolution picture"},
+    {".pc3", 0, "image/x-pc3", "Degas Elite compressed high resolution picture"},
+};
+
+const FormatRow kDegasFormat = {
+    .name = "Degas",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeDegas,
+    .accepts = DegasResolutionKnown,
+    .names = Table(kDegasNames),
+};
+
+const FormatRow kDegasEliteFormat = {
+    .name = "Degas Elite",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeDegasElite,
+    .accepts = DegasResolutionKnown,
+    .names = Table(kDegasNames),
+};
+
+const FormatRow kDegasElitePackedFormat = {
+    .name = "Degas Elite (packed)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeDegasElite,
+    .accepts = DegasElitePackedFits,
+    .names = Table(kDegasElitePackedNames),
+};

@@ -6,6 +6,7 @@
 // than the 200 lines of a Degas screen; some end in a 32-byte trailer.
 #include "formats/degas_large.h"
 
+#include "formats/format_table.h"
 #include "image/byte_reader.h"
 #include "image/display_image.h"
 
@@ -77,3 +78,22 @@ LoadOutcome DecodeDegasLarge(ByteReader* in, int)
     ShowDisplayImage();
     return DecodeOutcome();
 }
+
+// Degas-layout pictures of more or fewer lines than a screen, 320 or 416
+// pixels wide, saved under the low-resolution name.
+static const FormatName kDegasLargeNames[] = {
+    {".pi1", 1 << 0, nullptr, nullptr},
+};
+static const FormatProbe kDegasLargeProbes[] = {
+    {.rule = 19, .size = {SIZE_AT_MOST, DEGAS_LARGE_MOST_BYTES}, .signatures = {}, .fits = DegasLargeFits},
+};
+
+const FormatRow kDegasLargeFormat = {
+    .name = "Degas (large)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeDegasLarge,
+    .accepts = DegasLargeFits,
+    .largestFile = DEGAS_LARGE_MOST_BYTES,
+    .names = Table(kDegasLargeNames),
+    .probes = Table(kDegasLargeProbes),
+};

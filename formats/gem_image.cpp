@@ -23,6 +23,7 @@
 
 #include <vector>
 
+#include "formats/format_table.h"
 #include "formats/gem_image_repair.h"
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
@@ -654,3 +655,32 @@ LoadOutcome DecodeGemImage(ByteReader* file, int)
     free(indices);
     return DecodeOutcome();
 }
+
+// XIMG's own mark, and the version and header length words of the images
+// of 8 and 9 header words.
+static const MagicMatch kGemImageMagic[] = {
+    {"string", 16, "XIMG"},
+    {"big32", 0, "0x00010008"},
+    {"big32", 0, "0x00010009"},
+};
+static const FormatName kGemImageNames[] = {
+    {".img", 1 << 0, "image/x-gem", "GEM bit image", Table(kGemImageMagic)},
+    {".icn", 1 << 0, "image/x-gem", "GEM bit image", Table(kGemImageMagic)},
+};
+// GEM Image and XIMG, of any size the format can hold.
+static const FormatProbe kGemImageProbes[] = {
+    {.rule = 24, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kGemImageFormat = {
+    .name = "GEM Image",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeGemImage,
+    // The largest size shown (16 million pixels) at 32 planes, stored
+    // without runs.
+    .largestFile = 65 * 1024 * 1024,
+    .refusal = GemImageRefusal,
+    .names = Table(kGemImageNames),
+    .probes = Table(kGemImageProbes),
+    .dialogLabel = "GEM Image",
+};

@@ -11,6 +11,7 @@
 // is shown in the colours it has with the mode off.
 #include "formats/gfa_artist.h"
 
+#include "formats/format_table.h"
 #include "image/byte_reader.h"
 #include "image/display_image.h"
 
@@ -46,3 +47,23 @@ LoadOutcome DecodeGfaArtist(ByteReader* in, int raster)
     ShowDisplayImage();
     return DecodeOutcome();
 }
+
+// GFA Artist shares ".art" with Art Director, whose rule comes first: the
+// probes take the two sizes of GFA Artist's files, with the 1000-colour
+// mode off and on.
+static const FormatName kGfaArtistNames[] = {
+    {".art", 1 << 0 | 1 << 1, nullptr, nullptr},
+};
+static const FormatProbe kGfaArtistProbes[] = {
+    {.rule = 22, .size = {SIZE_EQUAL, GFA_ARTIST_BYTES}, .signatures = {}, .fits = nullptr},
+    {.rule = 23, .size = {SIZE_EQUAL, GFA_ARTIST_RASTER_BYTES}, .signatures = {}, .fits = GfaArtistRasterFits, .arg = 1},
+};
+
+const FormatRow kGfaArtistFormat = {
+    .name = "GFA Artist",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeGfaArtist,
+    .names = Table(kGfaArtistNames),
+    .probes = Table(kGfaArtistProbes),
+    .dialogLabel = "GFA Artist",
+};

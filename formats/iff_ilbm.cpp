@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "formats/paint_formats.h"
 #include "formats/planar_rows.h"
 #include "image/display_image.h"
@@ -407,3 +408,31 @@ LoadOutcome DecodeIffIlbm(ByteReader* file, int)
     free(indices);
     return DecodeOutcome();
 }
+
+// IFF ILBM pictures, and Degas Elite's blocks, which are IFF files.
+static const FormatName kIffIlbmNames[] = {
+    {".iff", 1 << 0, "image/x-ilbm", "IFF ILBM picture"},
+    {".lbm", 1 << 0, "image/x-ilbm", "IFF ILBM picture"},
+    {".bl1", 1 << 1, "image/x-ilbm", "IFF ILBM picture"},
+    {".bl2", 1 << 1, "image/x-ilbm", "IFF ILBM picture"},
+    {".bl3", 1 << 1, "image/x-ilbm", "IFF ILBM picture"},
+};
+static const FormatProbe kIffIlbmProbes[] = {
+    {.rule = 25, .size = {SIZE_ANY, 0}, .signatures = {{4, {'F', 'O', 'R', 'M'}}}, .fits = nullptr, .arg = 0,
+     .statusText = "Not an IFF picture"},
+    {.rule = 26, .size = {SIZE_ANY, 0}, .signatures = {{4, {'F', 'O', 'R', 'M'}}}, .fits = nullptr, .arg = 0,
+     .statusText = "Not a Degas Elite block"},
+};
+
+const FormatRow kIffIlbmFormat = {
+    .name = "IFF ILBM",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeIffIlbm,
+    // The largest size shown (16 million pixels) at 8 planes, stored
+    // without runs.
+    .largestFile = 17 * 1024 * 1024,
+    .refusal = IffIlbmRefusal,
+    .names = Table(kIffIlbmNames),
+    .probes = Table(kIffIlbmProbes),
+    .dialogLabel = "IFF ILBM",
+};

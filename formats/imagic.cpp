@@ -31,6 +31,7 @@
 
 #include <vector>
 
+#include "formats/format_table.h"
 #include "formats/paint_formats.h"
 #include "image/core_state.h"
 #include "image/display_image.h"
@@ -308,3 +309,25 @@ LoadOutcome DecodeImagic(ByteReader* file, int)
     DecodeImagicWithBase(file, nullptr);
     return DecodeOutcome();
 }
+
+static const MagicMatch kImagicMagic[] = {{"string", 0, "IMDC"}};
+static const FormatName kImagicNames[] = {
+    {".ic1", 1 << 0, "image/x-ic1", "Imagic low resolution picture", Table(kImagicMagic)},
+    {".ic2", 1 << 0, "image/x-ic2", "Imagic medium resolution picture", Table(kImagicMagic)},
+    {".ic3", 1 << 0, "image/x-ic3", "Imagic high resolution picture", Table(kImagicMagic)},
+};
+static const FormatProbe kImagicProbes[] = {
+    {.rule = 29, .size = {SIZE_ANY, 0}, .signatures = {{4, {'I', 'M', 'D', 'C'}}}, .fits = nullptr, .arg = 0,
+     .statusText = "Not an Imagic picture"},
+};
+
+const FormatRow kImagicFormat = {
+    .name = "Imagic",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeImagic,
+    .largestFile = IMAGIC_LARGEST_FILE,
+    .refusal = ImagicRefusal,
+    .names = Table(kImagicNames),
+    .probes = Table(kImagicProbes),
+    .dialogLabel = "Imagic",
+};

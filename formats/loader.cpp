@@ -8,12 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
-
 #include "formats/format_table.h"
-#include "formats/degas_large.h"
-#include "formats/formats.h"
-#include "formats/gfa_artist.h"
 #include "image/byte_reader.h"
 #include "image/core_state.h"
 #include "image/display_image.h"
@@ -31,23 +26,15 @@ enum RuleStep {
     STEP_FAIL,    // refuse the file
 };
 
-enum SizeTest { SIZE_ANY, SIZE_EQUAL, SIZE_ABOVE, SIZE_AT_MOST };
-
-struct Signature {
-    uint8_t length;
-    uint8_t bytes[4];
-};
-
 // A rule: a size test, then a name test (any of names occurs anywhere in the
 // lowercased path), then a signature test on the first bytes. A failed size
 // test passes on to the next rule; a failed name test does onNameMiss; a
 // failed signature refuses the file, with statusText if the row has one.
 // When all tests pass the rule does onMatch; STEP_DECODE hands the file to
-// the format row with the rule's argument.
+// the format with the rule's argument.
 struct LoadRule {
     int number;
-    SizeTest sizeTest;
-    uint32_t size;
+    SizeBound size;
     const char* names[4];
     RuleStep onNameMiss;
     int nameMissTarget;
@@ -55,7 +42,7 @@ struct LoadRule {
     const char* statusText;
     RuleStep onMatch;
     int matchTarget;
-    FormatId format;  // the row STEP_DECODE decodes with
+    FormatId format;  // the descriptor STEP_DECODE decodes with
     int formatArg;
 };
 
@@ -67,64 +54,88 @@ struct LoadRule {
 
 // ORDER: the rules are tried top to bottom; numbers are the GOTO targets.
 static const LoadRule kLoadRules[] = {
-    {1, SIZE_ANY, 0, {".asb"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_SPRITE_BANK, 0},
-    {2, SIZE_EQUAL, 32128, {".neo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_NEOCHROME, 0},
-    {3, SIZE_ANY, 0, {".ani"}, STEP_NEXT, 0, {{4, {0xBA, 0xBE, 0xEB, 0xEA}}, {0, {0}}}, nullptr, STEP_DECODE, 0,
+    {1, {SIZE_ANY, 0}, {".asb"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_SPRITE_BANK, 0},
+    {2, {SIZE_EQUAL, 32128}, {".neo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_NEOCHROME, 0},
+    {3, {SIZE_ANY, 0}, {".ani"}, STEP_NEXT, 0, {{4, {0xBA, 0xBE, 0xEB, 0xEA}}, {0, {0}}}, nullptr, STEP_DECODE, 0,
      FORMAT_NEO_ANIMATION, 0},
-    {4, SIZE_EQUAL, 32512, {".art"}, STEP_GOTO, 9, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_ART_DIRECTOR, 0},
-    {5, SIZE_EQUAL, 32034, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+    {4, {SIZE_EQUAL, 32512}, {".art"}, STEP_GOTO, 9, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_ART_DIRECTOR, 0},
+    {5, {SIZE_EQUAL, 32034}, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
      FORMAT_DEGAS, 0},
-    {6, SIZE_EQUAL, 32066, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+    {6, {SIZE_EQUAL, 32066}, {".pi1", ".pi2", ".pi3"}, STEP_GOTO, 8, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
      FORMAT_DEGAS_ELITE, 0},
-    {7, SIZE_ABOVE, 32066, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_GOTO, 9, NO_FORMAT},
-    {8, SIZE_ANY, 0, {".pc1", ".pc2", ".pc3"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+    {7, {SIZE_ABOVE, 32066}, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_GOTO, 9, NO_FORMAT},
+    {8, {SIZE_ANY, 0}, {".pc1", ".pc2", ".pc3"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
      FORMAT_DEGAS_ELITE_PACKED, 1},
-    {9, SIZE_ANY, 0, {".tn1", ".tn2", ".tn3", ".tny"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+    {9, {SIZE_ANY, 0}, {".tn1", ".tn2", ".tn3", ".tny"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
      FORMAT_TINY, 0},
-    {10, SIZE_EQUAL, 32000, {".doo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_DOODLE, 0},
-    {11, SIZE_AT_MOST, 51712, {".mac"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_MACPAINT, 0},
-    {12, SIZE_EQUAL, 32000, {".mur"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_MURAL, 0},
-    {13, SIZE_ANY, 0, {".seq"}, STEP_NEXT, 0, {{2, {0xFE, 0xDB}}, {2, {0xFE, 0xDC}}}, nullptr, STEP_DECODE, 0,
+    {10, {SIZE_EQUAL, 32000}, {".doo"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_DOODLE, 0},
+    {11, {SIZE_AT_MOST, 51712}, {".mac"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_MACPAINT, 0},
+    {12, {SIZE_EQUAL, 32000}, {".mur"}, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0, FORMAT_MURAL, 0},
+    {13, {SIZE_ANY, 0}, {".seq"}, STEP_NEXT, 0, {{2, {0xFE, 0xDB}}, {2, {0xFE, 0xDC}}}, nullptr, STEP_DECODE, 0,
      FORMAT_CYBER_SEQUENCE, 0},
-    {14, SIZE_EQUAL, 51104, {".spu"}, STEP_FAIL, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
+    {14, {SIZE_EQUAL, 51104}, {".spu"}, STEP_FAIL, 0, NO_SIGNATURE, nullptr, STEP_DECODE, 0,
      FORMAT_SPECTRUM_UNCOMPRESSED, 0},
-    {15, SIZE_ABOVE, 50014, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, NO_FORMAT},
-    {16, SIZE_ANY, 0, {".spc"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a compressed Spectrum 512 image", STEP_DECODE,
-     0, FORMAT_SPECTRUM_COMPRESSED, 0},
-    {17, SIZE_ANY, 0, {".sps"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a smooshed Spectrum 512 image", STEP_DECODE, 0,
-     FORMAT_SPECTRUM_SMOOSHED, 1},
-    {18, SIZE_ANY, 0, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, NO_FORMAT},
+    {15, {SIZE_ABOVE, 50014}, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, NO_FORMAT},
+    {16, {SIZE_ANY, 0}, {".spc"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a compressed Spectrum 512 image",
+     STEP_DECODE, 0, FORMAT_SPECTRUM_COMPRESSED, 0},
+    {17, {SIZE_ANY, 0}, {".sps"}, STEP_NEXT, 0, SPECTRUM_SIGNATURE, "Not a smooshed Spectrum 512 image", STEP_DECODE,
+     0, FORMAT_SPECTRUM_SMOOSHED, 1},
+    {18, {SIZE_ANY, 0}, NO_NAMES, STEP_NEXT, 0, NO_SIGNATURE, nullptr, STEP_FAIL, 0, NO_FORMAT},
 };
 enum { LOAD_RULE_COUNT = sizeof kLoadRules / sizeof kLoadRules[0] };
 static_assert(LOAD_RULE_COUNT == 18, "the loader has 18 rules");
+// The numbers of the later rules (the formats' probes) follow the first.
+enum { FIRST_LATER_RULE = 19 };
 
-// The rule's size test, on a size that may pass 4 GiB (a file not yet read).
-static int SizeMatches(const LoadRule& rule, uint64_t size)
-{
-    switch (rule.sizeTest) {
-    case SIZE_EQUAL: return size == rule.size;
-    case SIZE_ABOVE: return size > rule.size;
-    case SIZE_AT_MOST: return size <= rule.size;
-    default: return 1;
-    }
-}
+// What the rules are asked about: the lowercased path, an extension the
+// name tests take as part of it besides (null: none), and the file's bytes
+// and size. Without bytes the rules are walked on name and size alone:
+// every signature and format check is taken as met, and a format takes the
+// file when its largest file allows the size.
+struct RuleQuery {
+    const char* lowerPath;
+    const char* alsoNamed;
+    const uint8_t* bytes;
+    uint64_t size;
+};
 
-static int NameMatches(const LoadRule& rule, const char* lowerPath)
+// The name test of a rule with names (up to count, ended early by a null):
+// one of them occurs anywhere in the path, or is the name taken as part of
+// it. A rule with no names passes every file.
+template <int count>
+static inline int NamesOccur(const char* const (&names)[count], const char* lowerPath, const char* alsoNamed)
 {
-    if (!rule.names[0]) return 1;
-    for (const char* name : rule.names)
-        if (name && strstr(lowerPath, name)) return 1;
+    if (!names[0]) return 1;
+    for (int i = 0; i < count && names[i]; i++)
+        if (strstr(lowerPath, names[i])) return 1;
+    if (alsoNamed)
+        for (int i = 0; i < count && names[i]; i++)
+            if (strcmp(alsoNamed, names[i]) == 0) return 1;
     return 0;
 }
 
-static int SignatureMatches(const LoadRule& rule, const uint8_t* bytes, uint32_t size)
+// The signature test: no signature passes every file, as does every file
+// asked about without its bytes.
+static inline int SignatureMatches(const Signature (&signatures)[2], const uint8_t* bytes, uint64_t size)
 {
-    if (rule.signatures[0].length == 0) return 1;
-    for (const Signature& sig : rule.signatures) {
+    if (signatures[0].length == 0 || !bytes) return 1;
+    for (const Signature& sig : signatures) {
         if (sig.length == 0 || size < sig.length) continue;
-        if (memcmp(bytes, sig.bytes, sig.length) == 0) return 1;
+        int k = 0;
+        while (k < sig.length && bytes[k] == sig.bytes[k]) k++;
+        if (k == sig.length) return 1;
     }
     return 0;
+}
+
+// 1 when format is built in and, asked about bytes, its own check takes
+// them; asked about a size, when its largest file allows it (0: its rules'
+// size tests bound it).
+static inline int FormatTakes(const FormatRow& format, const uint8_t* bytes, uint64_t size)
+{
+    if (!format.decode) return 0;
+    if (!bytes) return size <= 0xFFFFFFFFull && (format.largestFile == 0 || size <= format.largestFile);
+    return !format.accepts || format.accepts(bytes, (uint32_t)size);
 }
 
 static int RuleIndex(int number)
@@ -134,23 +145,31 @@ static int RuleIndex(int number)
     return LOAD_RULE_COUNT;
 }
 
-// The walk of the first rules alone.
-static LoadChoice ChooseFirstRule(const char* lowerPath, const uint8_t* bytes, uint32_t size)
+static const LoadChoice kNoChoice = {0, 0, nullptr, 0, nullptr, 0};
+
+// The walk of the first rules. A rule that picked its format decides the
+// file, shown or refused, unless asked about a size its format cannot take.
+static LoadChoice WalkFirstRules(const RuleQuery& q)
 {
-    LoadChoice refused = {0, 0, nullptr, 0, nullptr, 0};
+    // Copies the calls below cannot change.
+    const char* lowerPath = q.lowerPath;
+    const char* alsoNamed = q.alsoNamed;
+    const uint8_t* bytes = q.bytes;
+    uint64_t size = q.size;
+    LoadChoice refused = kNoChoice;
     int i = 0;
     while (i < LOAD_RULE_COUNT) {
         const LoadRule& rule = kLoadRules[i];
-        if (!SizeMatches(rule, size)) {
+        if (!SizeFits(rule.size, size)) {
             i++;
             continue;
         }
         RuleStep step = rule.onMatch;
         int target = rule.matchTarget;
-        if (!NameMatches(rule, lowerPath)) {
+        if (!NamesOccur(rule.names, lowerPath, alsoNamed)) {
             step = rule.onNameMiss;
             target = rule.nameMissTarget;
-        } else if (!SignatureMatches(rule, bytes, size)) {
+        } else if (!SignatureMatches(rule.signatures, bytes, size)) {
             refused.rule = rule.number;
             refused.statusText = rule.statusText;
             refused.signatureFailed = 1;
@@ -161,164 +180,120 @@ static LoadChoice ChooseFirstRule(const char* lowerPath, const uint8_t* bytes, u
         case STEP_GOTO: i = RuleIndex(target); break;
         case STEP_FAIL: refused.rule = rule.number; return refused;
         case STEP_DECODE: {
+            if (rule.format < FORMAT_COUNT && FormatTakes(kFormats[rule.format], bytes, size))
+                return LoadChoice{rule.number, 1, &kFormats[rule.format], rule.formatArg, nullptr, 0};
             refused.rule = rule.number;
-            refused.picksDecoder = 1;
-            if (rule.format >= FORMAT_COUNT) return refused;
-            const FormatRow& format = kFormats[rule.format];
-            if (!format.decode) return refused;
-            if (format.accepts && !format.accepts(bytes, size)) return refused;
-            LoadChoice choice = {rule.number, 1, &format, rule.formatArg, nullptr, 0};
-            return choice;
+            refused.picksDecoder = bytes != nullptr;
+            return refused;
         }
         }
     }
     return refused;
 }
 
-// Rules for the files that ST archives hold beyond the first formats. They
-// are asked only about a file for which the first rules chose no format, so
-// every file those rules decide is decided as it always was. Each rule is a name test, a size
-// bound and the format's own check of the bytes; the first whose tests all
-// pass decodes; when none does, the first rules' refusal stands.
+// A later rule: one probe of a format, with the names its bit marks among
+// the format's names.
 struct LaterRule {
-    int number;
-    const char* names[4];
-    SizeTest sizeTest;
-    uint32_t size;
-    int (*fits)(const uint8_t* bytes, uint32_t size);  // null: any bytes
-    FormatId format;
-    int formatArg;
-    // Shown when the name and size pass and fits refuses the bytes; the
-    // format's own refusal gives its reason too. Null: no reason.
-    const char* statusText = nullptr;
+    const FormatRow* format;
+    const FormatProbe* probe;
+    const char* names[MOST_PROBE_NAMES];  // ended early by a null
+};
+enum { MOST_LATER_RULES = 64 };
+struct LaterRules {
+    LaterRule rules[MOST_LATER_RULES];
+    int count = 0;
 };
 
-// The signatures of the later formats' files.
-static int StartsWith(const uint8_t* bytes, uint32_t size, const char* text)
+// The later rules gathered from the descriptors' probes, in the order of
+// their numbers. ORDER: the numbers are the order in which the formats came
+// to the program, and a file whose name holds the extensions of two formats
+// goes to the rule tried first. A new format's probe takes the next free
+// number, so it is tried last and no file that is read today changes
+// format.
+static LaterRules GatherLaterRules()
 {
-    size_t length = strlen(text);
-    return size >= length && memcmp(bytes, text, length) == 0;
+    LaterRules later;
+    for (const FormatRow& format : kFormats)
+        for (int p = 0; p < format.probes.count && later.count < MOST_LATER_RULES; p++) {
+            LaterRule rule;
+            rule.format = &format;
+            rule.probe = &format.probes.items[p];
+            int named = 0;
+            for (const FormatName& name : format.names)
+                if ((name.probes & (1u << p)) && named < MOST_PROBE_NAMES) rule.names[named++] = name.extension;
+            while (named < MOST_PROBE_NAMES) rule.names[named++] = nullptr;
+            // In place among those gathered, by number.
+            int at = later.count++;
+            while (at > 0 && later.rules[at - 1].probe->rule > rule.probe->rule) {
+                later.rules[at] = later.rules[at - 1];
+                at--;
+            }
+            later.rules[at] = rule;
+        }
+    return later;
 }
-static int IffFits(const uint8_t* bytes, uint32_t size) { return StartsWith(bytes, size, "FORM"); }
-static int StadFits(const uint8_t* bytes, uint32_t size)
+
+// The walk of the later rules. They are asked only about a file for which
+// the first rules chose no format, so every file those rules decide is
+// decided as it always was. The first probe whose tests all pass decodes;
+// a probe that refuses the file with a reason is remembered, the first
+// such reason being the one given when no probe takes the file.
+static LoadChoice WalkLaterRules(const RuleQuery& q)
 {
-    return StartsWith(bytes, size, "pM85") || StartsWith(bytes, size, "pM86");
+    static const LaterRules later = GatherLaterRules();
+    const char* lowerPath = q.lowerPath;
+    const char* alsoNamed = q.alsoNamed;
+    const uint8_t* bytes = q.bytes;
+    uint64_t size = q.size;
+    LoadChoice refused = kNoChoice;
+    for (int i = 0; i < later.count; i++) {
+        const LaterRule& rule = later.rules[i];
+        const FormatProbe& probe = *rule.probe;
+        const FormatRow& format = *rule.format;
+        // A probe always names its files: one without names would take
+        // every file.
+        if (!rule.names[0] || !SizeFits(probe.size, size) || !NamesOccur(rule.names, lowerPath, alsoNamed)) continue;
+        if (!bytes) {
+            // Asked about a size: only a format that bounds its own files
+            // takes one past the first rules' sizes.
+            if (format.decode && format.largestFile && size <= format.largestFile)
+                return LoadChoice{probe.rule, 1, &format, probe.arg, nullptr, 0};
+            continue;
+        }
+        uint32_t length = (uint32_t)size;
+        if (!SignatureMatches(probe.signatures, bytes, size) || (probe.fits && !probe.fits(bytes, length))) {
+            if (probe.statusText && !refused.statusText) refused = {probe.rule, 0, nullptr, 0, probe.statusText, 1};
+            continue;
+        }
+        if (!FormatTakes(format, bytes, size)) continue;
+        const char* reason = format.refusal ? format.refusal(bytes, length) : nullptr;
+        if (reason) {
+            if (!refused.statusText) refused = {probe.rule, 1, nullptr, 0, reason, 0};
+            continue;
+        }
+        return LoadChoice{probe.rule, 1, &format, probe.arg, nullptr, 0};
+    }
+    return refused;
 }
-static int CrackArtFits(const uint8_t* bytes, uint32_t size) { return StartsWith(bytes, size, "CA"); }
-static int ImagicFits(const uint8_t* bytes, uint32_t size) { return StartsWith(bytes, size, "IMDC"); }
 
-// ORDER: tried top to bottom, numbered on from the first rules.
-static const LaterRule kLaterRules[] = {
-    // Degas-layout pictures of more or fewer lines than a screen, 320 or 416 pixels wide.
-    {19, {".pi1"}, SIZE_AT_MOST, DEGAS_LARGE_MOST_BYTES, DegasLargeFits, FORMAT_DEGAS_LARGE, 0},
-    // Tiny files under the names of the rotating ones.
-    {20, {".tn4", ".tn5", ".tn6"}, SIZE_ANY, 0, TinyHeaderFits, FORMAT_TINY, 0},
-    // NeoChrome's 640 x 400 canvas.
-    {21, {".neo"}, SIZE_EQUAL, NEO_CANVAS_BYTES, NeoCanvasFits, FORMAT_NEOCHROME, 1},
-    // GFA Artist, with the 1000-colour mode off and on.
-    {22, {".art"}, SIZE_EQUAL, GFA_ARTIST_BYTES, nullptr, FORMAT_GFA_ARTIST, 0},
-    {23, {".art"}, SIZE_EQUAL, GFA_ARTIST_RASTER_BYTES, GfaArtistRasterFits, FORMAT_GFA_ARTIST, 1},
-    // GEM Image and XIMG, of any size the format can hold.
-    {24, {".img", ".icn"}, SIZE_ANY, 0, nullptr, FORMAT_GEM_IMAGE, 0},
-    // IFF ILBM, and Degas Elite's blocks, which are IFF files.
-    {25, {".iff", ".lbm"}, SIZE_ANY, 0, IffFits, FORMAT_IFF_ILBM, 0, "Not an IFF picture"},
-    {26, {".bl1", ".bl2", ".bl3"}, SIZE_ANY, 0, IffFits, FORMAT_IFF_ILBM, 0, "Not a Degas Elite block"},
-    {27, {".pac"}, SIZE_ANY, 0, StadFits, FORMAT_STAD, 0, "Not a STAD picture"},
-    {28, {".ca1", ".ca2", ".ca3"}, SIZE_ANY, 0, CrackArtFits, FORMAT_CRACKART, 0, "Not a CrackArt picture"},
-    {29, {".ic1", ".ic2", ".ic3"}, SIZE_ANY, 0, ImagicFits, FORMAT_IMAGIC, 0, "Not an Imagic picture"},
-    // Pictures of more colours than a palette and the Paintworks screens;
-    // their formats' refusals name what is wrong with a file of their name.
-    {40, {".pcs"}, SIZE_ANY, 0, nullptr, FORMAT_PHOTOCHROME, 0},
-    {41, {".mpp"}, SIZE_ANY, 0, nullptr, FORMAT_MULTIPALETTE, 0},
-    {42, {".pbx"}, SIZE_ANY, 0, nullptr, FORMAT_QUANTUM_PAINT, 0},
-    {43, {".sc0", ".sc1", ".sc2"}, SIZE_ANY, 0, nullptr, FORMAT_PAINTWORKS, 0},
-    {44, {".cl0", ".cl1", ".cl2"}, SIZE_ANY, 0, nullptr, FORMAT_PAINTWORKS, 0},
-    {45, {".pg0", ".pg1", ".pg2"}, SIZE_ANY, 0, nullptr, FORMAT_PAINTWORKS, 1},
-    {46, {".ce1", ".ce2", ".ce3"}, SIZE_ANY, 0, nullptr, FORMAT_COMPUTEREYES, 0},
-    {47, {".spx"}, SIZE_ANY, 0, nullptr, FORMAT_SPECTRUM_EXTENDED, 0},
-};
-enum { FIRST_LATER_RULE = 19 };
-
-// 1 when a later rule's name and size tests pass.
-static int LaterRuleNamesFile(const LaterRule& rule, const char* lowerPath, uint64_t size)
+// The walk of all the rules: the first rules, then, for a file they give
+// to no format, the later ones.
+static LoadChoice WalkRules(const RuleQuery& q)
 {
-    int sized = rule.sizeTest == SIZE_EQUAL ? size == rule.size : rule.sizeTest == SIZE_AT_MOST ? size <= rule.size : 1;
-    if (!sized) return 0;
-    for (const char* name : rule.names)
-        if (name && strstr(lowerPath, name)) return 1;
-    return 0;
+    // A file that a first rule gave to its format stays that format's, to
+    // show or to refuse.
+    LoadChoice first = WalkFirstRules(q);
+    if (first.format || first.picksDecoder) return first;
+    LoadChoice later = WalkLaterRules(q);
+    if (later.format) return later;
+    // A file that both refuse keeps the first rules' reason, when they gave
+    // one; asked about a size, the first rules' refusal names the rule.
+    return later.statusText && !first.statusText ? later : first;
 }
 
 LoadChoice ChooseLoadRule(const char* lowerPath, const uint8_t* bytes, uint32_t size)
 {
-    // A file that a first rule gave to its format stays that format's, to
-    // show or to refuse.
-    LoadChoice first = ChooseFirstRule(lowerPath, bytes, size);
-    if (first.picksDecoder) return first;
-    // The first later rule that refused the file with a reason.
-    LoadChoice refused = {0, 0, nullptr, 0, nullptr, 0};
-    for (const LaterRule& rule : kLaterRules) {
-        if (!LaterRuleNamesFile(rule, lowerPath, size)) continue;
-        const FormatRow& format = kFormats[rule.format];
-        if (rule.fits && !rule.fits(bytes, size)) {
-            if (rule.statusText && !refused.statusText) refused = {rule.number, 0, nullptr, 0, rule.statusText, 1};
-            continue;
-        }
-        if (!format.decode) continue;
-        if (format.accepts && !format.accepts(bytes, size)) continue;
-        const char* reason = format.refusal ? format.refusal(bytes, size) : nullptr;
-        if (reason) {
-            if (!refused.statusText) refused = {rule.number, 1, nullptr, 0, reason, 0};
-            continue;
-        }
-        LoadChoice choice = {rule.number, 1, &format, rule.formatArg, nullptr, 0};
-        return choice;
-    }
-    // A file that both refuse keeps the first rules' reason, when they gave
-    // one.
-    return refused.statusText && !first.statusText ? refused : first;
-}
-
-// RulesMayTakeSize for the first rules.
-static int FirstRulesMayTakeSize(const char* lowerPath, uint64_t size, int* rule)
-{
-    int i = 0;
-    while (i < LOAD_RULE_COUNT) {
-        const LoadRule& r = kLoadRules[i];
-        if (!SizeMatches(r, size)) {
-            i++;
-            continue;
-        }
-        RuleStep step = NameMatches(r, lowerPath) ? r.onMatch : r.onNameMiss;
-        int target = NameMatches(r, lowerPath) ? r.matchTarget : r.nameMissTarget;
-        *rule = r.number;
-        switch (step) {
-        case STEP_NEXT: i++; break;
-        case STEP_GOTO: i = RuleIndex(target); break;
-        case STEP_FAIL: return 0;
-        case STEP_DECODE: {
-            if (r.format >= FORMAT_COUNT || !kFormats[r.format].decode) return 0;
-            uint32_t largest = kFormats[r.format].largestFile;
-            return size <= 0xFFFFFFFFull && (largest == 0 || size <= largest);
-        }
-        }
-    }
-    return 0;
-}
-
-// RulesMayTakeSize for the later rules: 1 when one of them may take a file
-// of that name and size.
-static int LaterRulesMayTakeSize(const char* lowerPath, uint64_t size, int* rule)
-{
-    for (const LaterRule& r : kLaterRules) {
-        const FormatRow& format = kFormats[r.format];
-        if (!LaterRuleNamesFile(r, lowerPath, size) || !format.decode || format.largestFile == 0) continue;
-        if (size <= format.largestFile) {
-            *rule = r.number;
-            return 1;
-        }
-    }
-    return 0;
+    return WalkRules(RuleQuery{lowerPath, nullptr, bytes, size});
 }
 
 int RulesMayTakeSize(const char* lowerPath, uint64_t size, int* rule)
@@ -327,14 +302,9 @@ int RulesMayTakeSize(const char* lowerPath, uint64_t size, int* rule)
     if (!rule) rule = &unused;
     *rule = 0;
     if (size <= LARGEST_PACKED_FILE) return 1;
-    int first = 0;
-    if (FirstRulesMayTakeSize(lowerPath, size, &first)) {
-        *rule = first;
-        return 1;
-    }
-    if (LaterRulesMayTakeSize(lowerPath, size, rule)) return 1;
-    *rule = first;
-    return 0;
+    LoadChoice choice = WalkRules(RuleQuery{lowerPath, nullptr, nullptr, size});
+    *rule = choice.rule;
+    return choice.format != nullptr;
 }
 
 // Packed files often hold a few bytes more than their picture (a Degas
@@ -354,44 +324,46 @@ static int LooksLikeDegas(const uint8_t* bytes, uint32_t size)
     return 1;
 }
 
-// The rules' choice for unpacked bytes, with the trailing bytes a packer
-// added cut off where that makes a file the rules take.
-static LoadChoice ChooseWithoutTrailingBytes(const char* lowerPath, const uint8_t* bytes, uint32_t size,
-                                             uint32_t* usedSize)
+// The largest size below below that a first rule names exactly and that
+// lies within the packers' slack of size, or 0.
+static uint32_t NextExactSizeBelow(uint32_t below, uint32_t size)
 {
-    *usedSize = size;
-    LoadChoice choice = ChooseLoadRule(lowerPath, bytes, size);
-    if (choice.format) return choice;
     uint32_t best = 0;
     for (const LoadRule& rule : kLoadRules)
-        if (rule.sizeTest == SIZE_EQUAL && rule.size < size && size - rule.size <= PACKED_TRAILING_SLACK &&
-            rule.size > best)
-            best = rule.size;
-    while (best) {
-        LoadChoice cut = ChooseLoadRule(lowerPath, bytes, best);
-        if (cut.format) {
-            *usedSize = best;
-            return cut;
+        if (rule.size.test == SIZE_EQUAL && rule.size.size < below && size - rule.size.size <= PACKED_TRAILING_SLACK &&
+            rule.size.size > best)
+            best = rule.size.size;
+    return best;
+}
+
+// The rules' choice for unpacked bytes, with the trailing bytes a packer
+// added cut off where that makes a file the rules take. alsoNamed as in
+// RuleQuery.
+static LoadChoice ChooseWithoutTrailingBytes(const char* lowerPath, const char* alsoNamed, const uint8_t* bytes,
+                                             uint32_t size, uint32_t* usedSize)
+{
+    *usedSize = size;
+    LoadChoice choice = WalkRules(RuleQuery{lowerPath, alsoNamed, bytes, size});
+    if (choice.format) return choice;
+    for (uint32_t cut = NextExactSizeBelow(size, size); cut; cut = NextExactSizeBelow(cut, size)) {
+        LoadChoice shorter = WalkRules(RuleQuery{lowerPath, alsoNamed, bytes, cut});
+        if (shorter.format) {
+            *usedSize = cut;
+            return shorter;
         }
-        uint32_t next = 0;
-        for (const LoadRule& rule : kLoadRules)
-            if (rule.sizeTest == SIZE_EQUAL && rule.size < best && size - rule.size <= PACKED_TRAILING_SLACK &&
-                rule.size > next)
-                next = rule.size;
-        best = next;
     }
     return choice;
 }
 
 LoadChoice ChooseUnpackedLoadRule(const char* lowerPath, const uint8_t* bytes, uint32_t size, uint32_t* usedSize)
 {
-    LoadChoice choice = ChooseWithoutTrailingBytes(lowerPath, bytes, size, usedSize);
+    LoadChoice choice = ChooseWithoutTrailingBytes(lowerPath, nullptr, bytes, size, usedSize);
     if (choice.format) return choice;
     // Packed pictures were often given the packer's own name (".pak"): a
-    // Degas picture inside is shown as one whatever the name.
-    std::string asDegas = std::string(lowerPath) + ".pi1";
+    // Degas picture inside is shown as one whatever the name, the name
+    // tests taking it as a low-resolution Degas picture's.
     uint32_t cut = 0;
-    LoadChoice degas = ChooseWithoutTrailingBytes(asDegas.c_str(), bytes, size, &cut);
+    LoadChoice degas = ChooseWithoutTrailingBytes(lowerPath, kDegasFormat.names.items[0].extension, bytes, size, &cut);
     if (degas.format && LooksLikeDegas(bytes, cut)) {
         *usedSize = cut;
         return degas;

@@ -4,6 +4,7 @@
 // often carry a 128-byte MacBinary header in front of the MacPaint header.
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "formats/paletteless.h"
 
 enum {
@@ -95,3 +96,17 @@ LoadOutcome DecodeMacPaint(ByteReader* in, int)
     ShowDisplayImage();
     return DecodeOutcome();
 }
+
+// The file type of a MacBinary header.
+static const MagicMatch kMacPaintMagic[] = {{"string", 65, "PNTG"}};
+static const FormatName kMacPaintNames[] = {
+    {".mac", 0, "image/x-macpaint", "MacPaint picture", Table(kMacPaintMagic)},
+};
+
+const FormatRow kMacPaintFormat = {
+    .name = "MacPaint",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeMacPaint,
+    .accepts = MacPaintHeaderFits,
+    .names = Table(kMacPaintNames),
+};

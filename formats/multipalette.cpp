@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -348,3 +349,24 @@ LoadOutcome DecodeMultiPalette(ByteReader* in, int)
     }
     return DecodeOutcome();
 }
+
+static const MagicMatch kMultiPaletteMagic[] = {{"string", 0, "MPP"}};
+static const FormatName kMultiPaletteNames[] = {
+    {".mpp", 1 << 0, "image/x-mpp", "MultiPalette picture", Table(kMultiPaletteMagic)},
+};
+// Any file of the name: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kMultiPaletteProbes[] = {
+    {.rule = 41, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kMultiPaletteFormat = {
+    .name = "MultiPalette",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeMultiPalette,
+    .largestFile = MULTIPALETTE_LARGEST_FILE,
+    .refusal = MultiPaletteRefusal,
+    .names = Table(kMultiPaletteNames),
+    .probes = Table(kMultiPaletteProbes),
+    .dialogLabel = "MultiPalette",
+};

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "formats/format_table.h"
 #include "formats/paletteless.h"
 #include "image/core_state.h"
 #include "image/file_reader.h"
@@ -99,3 +100,14 @@ LoadOutcome DecodeMural(ByteReader* file, int)
     free(bytes);
     return DecodeOutcome();
 }
+
+static const FormatName kMuralNames[] = {
+    {".mur", 0, "image/x-mur", "C.O.L.R. Object Editor mural"},
+};
+
+const FormatRow kMuralFormat = {
+    .name = "C.O.L.R. mural",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeMural,
+    .names = Table(kMuralNames),
+};

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/core_state.h"
 #include "image/display_image.h"
@@ -236,3 +237,18 @@ void TickNeoAnimation(int stop)
     if ((uint32_t)displayImage.animationFrame >= neoAnimation.shownFrames) displayImage.animationFrame = 0;
     PlatformRedrawNow();
 }
+
+static const MagicMatch kNeoAnimationMagic[] = {{"big32", 0, "0xbabeebea"}};
+static const FormatName kNeoAnimationNames[] = {
+    {".ani", 0, "image/x-neo-animation", "NeoChrome animation", Table(kNeoAnimationMagic)},
+};
+
+const FormatRow kNeoAnimationFormat = {
+    .name = "NeoChrome animation",
+    .kind = ANIMATION_NEO_ANIMATION,
+    .timerId = IDT_NEO_ANIMATION,
+    .decode = DecodeNeoAnimation,
+    .accepts = NeoAnimationFits,
+    .tick = TickNeoAnimation,
+    .names = Table(kNeoAnimationNames),
+};

@@ -6,6 +6,7 @@
 // word 0xBABE at 0, its width and height at 58 and 60 (640 x 400) and a
 // 128000-byte low-resolution screen of that size at 128.
 #include "formats/colour_cycle.h"
+#include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/byte_reader.h"
 #include "image/core_state.h"
@@ -86,3 +87,21 @@ void TickNeoColourCycle(int stop)
 {
     TickColourCycle(&neoCycle, IDT_NEO_CYCLE, ANIMATION_NEO_CYCLE, stop);
 }
+
+// A picture and, under the same name, the 640 x 400 canvas.
+static const FormatName kNeoChromeNames[] = {
+    {".neo", 1 << 0, "image/x-neo", "NeoChrome picture"},
+};
+static const FormatProbe kNeoChromeProbes[] = {
+    {.rule = 21, .size = {SIZE_EQUAL, NEO_CANVAS_BYTES}, .signatures = {}, .fits = NeoCanvasFits, .arg = 1},
+};
+
+const FormatRow kNeoChromeFormat = {
+    .name = "NeoChrome",
+    .kind = ANIMATION_NEO_CYCLE,
+    .timerId = IDT_NEO_CYCLE,
+    .decode = DecodeNeoChrome,
+    .tick = TickNeoColourCycle,
+    .names = Table(kNeoChromeNames),
+    .probes = Table(kNeoChromeProbes),
+};

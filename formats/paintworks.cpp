@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -201,3 +202,35 @@ LoadOutcome DecodePaintworks(ByteReader* in, int page)
     free(screen);
     return DecodeOutcome();
 }
+
+// Screens, clips and pages, each at three resolutions. A page's header may
+// not say it is one: its probe tells the decoder.
+static const FormatName kPaintworksNames[] = {
+    {".sc0", 1 << 0, "image/x-sc0", "Paintworks low resolution screen"},
+    {".sc1", 1 << 0, "image/x-sc1", "Paintworks medium resolution screen"},
+    {".sc2", 1 << 0, "image/x-sc2", "Paintworks high resolution screen"},
+    {".cl0", 1 << 1, "image/x-cl0", "Paintworks low resolution clip"},
+    {".cl1", 1 << 1, "image/x-cl1", "Paintworks medium resolution clip"},
+    {".cl2", 1 << 1, "image/x-cl2", "Paintworks high resolution clip"},
+    {".pg0", 1 << 2, "image/x-pg0", "Paintworks low resolution page"},
+    {".pg1", 1 << 2, "image/x-pg1", "Paintworks medium resolution page"},
+    {".pg2", 1 << 2, "image/x-pg2", "Paintworks high resolution page"},
+};
+// Any file of the names: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kPaintworksProbes[] = {
+    {.rule = 43, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+    {.rule = 44, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+    {.rule = 45, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr, .arg = 1},
+};
+
+const FormatRow kPaintworksFormat = {
+    .name = "Paintworks",
+    .kind = ANIMATION_NONE,
+    .decode = DecodePaintworks,
+    .largestFile = PAINTWORKS_LARGEST_FILE,
+    .refusal = PaintworksRefusal,
+    .names = Table(kPaintworksNames),
+    .probes = Table(kPaintworksProbes),
+    .dialogLabel = "Paintworks",
+};

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -215,3 +216,23 @@ LoadOutcome DecodePhotoChrome(ByteReader* in, int)
     free(screen);
     return DecodeOutcome();
 }
+
+static const FormatName kPhotoChromeNames[] = {
+    {".pcs", 1 << 0, "image/x-pcs", "PhotoChrome picture"},
+};
+// Any file of the name: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kPhotoChromeProbes[] = {
+    {.rule = 40, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kPhotoChromeFormat = {
+    .name = "PhotoChrome",
+    .kind = ANIMATION_NONE,
+    .decode = DecodePhotoChrome,
+    .largestFile = PHOTOCHROME_LARGEST_FILE,
+    .refusal = PhotoChromeRefusal,
+    .names = Table(kPhotoChromeNames),
+    .probes = Table(kPhotoChromeProbes),
+    .dialogLabel = "PhotoChrome",
+};

@@ -17,6 +17,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -93,16 +94,38 @@ static void PlaceQuantumColumns(const uint8_t* columns, uint8_t* screen)
             }
 }
 
-static void PutBgr(uint8_t* out, BgrColour c)
-{
-    out[0] = c.blue;
-    out[1] = c.green;
-    out[2] = c.red;
-}
-
 static uint16_t WordAt(const uint8_t* p)
 {
     return (uint16_t)(p[0] << 8 | p[1]);
+}
+
+// Each plane byte spread over eight bytes of 0 or 1, leftmost pixel first,
+// laid out in memory as the eight pixels are (a little-endian machine's).
+struct SpreadBits {
+    uint64_t of[256];
+};
+
+static constexpr SpreadBits MakeSpreadBits()
+{
+    SpreadBits table = {};
+    for (int b = 0; b < 256; b++)
+        for (int k = 0; k < 8; k++) table.of[b] |= (uint64_t)((b >> (7 - k)) & 1) << (8 * k);
+    return table;
+}
+
+static constexpr SpreadBits kSpreadBits = MakeSpreadBits();
+
+// Writes width pixels of colour numbers through colours (blue, green, red
+// in one word) as three bytes each: four bytes a pixel, the fourth the
+// next one's first; the last pixel takes three.
+static void PutPackedRow(uint8_t* out, const uint8_t* pixels, int width, const uint32_t* colours)
+{
+    int x = 0;
+    for (; x < width - 1; x++, out += 3) memcpy(out, &colours[pixels[x]], 4);
+    uint32_t last = colours[pixels[width - 1]];
+    out[0] = (uint8_t)last;
+    out[1] = (uint8_t)(last >> 8);
+    out[2] = (uint8_t)(last >> 16);
 }
 
 // Modes 0 and 1: line y shows the palette of the used record with the
@@ -113,6 +136,8 @@ static void DrawQuantumPalettes(const uint8_t* records, const uint8_t* screen, i
     int width = medium ? 640 : 320;
     size_t rowBytes = 3 * (size_t)width;
     size_t rows = DisplayImageSize() / rowBytes;
+    PackedBgrTable table;
+    MakePackedBgrTable(&table);
     for (size_t y = 0; y < rows && y < QPAINT_LINES; y++) {
         const uint8_t* chosen = records;
         int chosenLine = -1;
@@ -124,23 +149,21 @@ static void DrawQuantumPalettes(const uint8_t* records, const uint8_t* screen, i
                 chosenLine = first;
             }
         }
-        BgrColour colours[16];
-        uint16_t words[16];
-        for (int c = 0; c < 16; c++) words[c] = WordAt(chosen + 2 * c);
-        StWordsToBgr(words, 16, colours);
+        uint32_t colours[16];
+        for (int c = 0; c < 16; c++) colours[c] = PackedBgr(table, WordAt(chosen + 2 * c));
         const uint8_t* line = screen + ST_LINE_BYTES * y;
-        uint8_t* out = bits + rowBytes * y;
+        uint8_t pixels[640];
         if (!medium) {
-            uint8_t pixels[320];
             LowLineToColours(line, pixels);
-            for (int x = 0; x < 320; x++, out += 3) PutBgr(out, colours[pixels[x]]);
-            continue;
+        } else {
+            // Two plane words a group of 16: each byte spread to eight pixels.
+            for (int i = 0; i < 80; i++) {
+                const uint8_t* group = line + 4 * (i / 2) + (i & 1);
+                uint64_t eight = kSpreadBits.of[group[0]] | kSpreadBits.of[group[2]] << 1;
+                memcpy(pixels + 8 * i, &eight, 8);
+            }
         }
-        for (int group = 0; group < 40; group++) {
-            unsigned p0 = WordAt(line + 4 * group), p1 = WordAt(line + 4 * group + 2);
-            for (int bit = 15; bit >= 0; bit--, out += 3)
-                PutBgr(out, colours[((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1)]);
-        }
+        PutPackedRow(bits + rowBytes * y, pixels, width, colours);
     }
 }
 
@@ -167,25 +190,38 @@ static constexpr QuantumEntries MakeQuantumEntries()
 
 static constexpr QuantumEntries kQuantumEntries = MakeQuantumEntries();
 
+// The mean of two colours of one word each, byte by byte, rounded up:
+// (a + b + 1) / 2 of each gun, as MixColours gives.
+static inline uint32_t MixPacked(uint32_t a, uint32_t b)
+{
+    return (a | b) - (((a ^ b) >> 1) & 0x7F7F7F7Fu);
+}
+
 static void DrawQuantumLines(const uint8_t* sets, int setCount, const uint8_t* screen)
 {
     size_t rowBytes = 3 * 320;
     size_t rows = DisplayImageSize() / rowBytes;
+    PackedBgrTable table;
+    MakePackedBgrTable(&table);
     for (size_t y = 0; y < rows && y < QPAINT_LINES; y++) {
-        BgrColour colours[QPAINT_LINE_COLOURS], other[QPAINT_LINE_COLOURS];
-        uint16_t words[QPAINT_LINE_COLOURS];
-        for (int c = 0; c < QPAINT_LINE_COLOURS; c++) words[c] = WordAt(sets + 2 * (QPAINT_LINE_COLOURS * y + c));
-        StWordsToBgr(words, QPAINT_LINE_COLOURS, colours);
+        uint32_t colours[QPAINT_LINE_COLOURS];
+        const uint8_t* words = sets + 2 * QPAINT_LINE_COLOURS * y;
+        for (int c = 0; c < QPAINT_LINE_COLOURS; c++) colours[c] = PackedBgr(table, WordAt(words + 2 * c));
         if (setCount == 2) {
+            const uint8_t* others = words + QPAINT_SET_BYTES;
             for (int c = 0; c < QPAINT_LINE_COLOURS; c++)
-                words[c] = WordAt(sets + QPAINT_SET_BYTES + 2 * (QPAINT_LINE_COLOURS * y + c));
-            StWordsToBgr(words, QPAINT_LINE_COLOURS, other);
-            for (int c = 0; c < QPAINT_LINE_COLOURS; c++) colours[c] = MixColours(colours[c], other[c]);
+                colours[c] = MixPacked(colours[c], PackedBgr(table, WordAt(others + 2 * c)));
         }
         uint8_t pixels[320];
         LowLineToColours(screen + ST_LINE_BYTES * y, pixels);
         uint8_t* out = displayImage.bits + rowBytes * y;
-        for (int x = 0; x < 320; x++, out += 3) PutBgr(out, colours[kQuantumEntries.at[x][pixels[x]]]);
+        const uint8_t* at = kQuantumEntries.at[0];
+        int x = 0;
+        for (; x < 319; x++, out += 3, at += 16) memcpy(out, &colours[at[pixels[x]]], 4);
+        uint32_t last = colours[at[pixels[319]]];
+        out[0] = (uint8_t)last;
+        out[1] = (uint8_t)(last >> 8);
+        out[2] = (uint8_t)(last >> 16);
     }
 }
 
@@ -194,11 +230,7 @@ static void NoteQuantumColours(const uint8_t* data, unsigned mode)
 {
     uint16_t words[16];
     if (mode & 0x80) {
-        size_t count = QuantumColourBytes(mode) / 2;
-        for (size_t i = 0; i < count; i += 16) {
-            for (int c = 0; c < 16; c++) words[c] = WordAt(data + 2 * (i + c));
-            NoteColourWords(words, 16);
-        }
+        NoteColourBytes(data, QuantumColourBytes(mode));
         return;
     }
     for (int r = 0; r < QPAINT_RECORDS; r++) {
@@ -249,3 +281,23 @@ LoadOutcome DecodeQuantumPaint(ByteReader* in, int)
     free(screen);
     return DecodeOutcome();
 }
+
+static const FormatName kQuantumPaintNames[] = {
+    {".pbx", 1 << 0, "image/x-pbx", "QuantumPaint picture"},
+};
+// Any file of the name: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kQuantumPaintProbes[] = {
+    {.rule = 42, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kQuantumPaintFormat = {
+    .name = "QuantumPaint",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeQuantumPaint,
+    .largestFile = QUANTUM_PAINT_LARGEST_FILE,
+    .refusal = QuantumPaintRefusal,
+    .names = Table(kQuantumPaintNames),
+    .probes = Table(kQuantumPaintProbes),
+    .dialogLabel = "QuantumPaint",
+};

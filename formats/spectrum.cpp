@@ -10,6 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -23,7 +25,6 @@ enum {
     SPECTRUM_GROUPS = 20,        // 16-pixel groups per line
     SPECTRUM_PLANE_WORDS = 3980, // one plane of lines 1-199
     SPECTRUM_COLOURS_PER_PALETTE = 16,
-    SPECTRUM_PIXEL_LINE_BYTES = 160,  // a line of 4-bit pixels
 };
 
 // A region of the file by 64-bit offset and length, cut to what it holds.
@@ -75,18 +76,41 @@ static uint8_t* SetColour(uint8_t* layout, int line, int palette, int colour)
     return layout + SPECTRUM_PALETTE_OFFSET + SPECTRUM_SET_BYTES * line + 32 * palette + 2 * colour;
 }
 
-// One plane of a compressed screen: its bytes land at 0, 1, 8, 9, 16, ...
-// from the plane's first word, until k reaches the end of the screen.
-struct PlaneCursor {
-    uint8_t* base;
-    size_t k;
-};
-
-static void PutPlaneByte(PlaneCursor* plane, uint8_t byte)
+// Runs of a compressed plane into out (size bytes): a control byte 0 to
+// 127 copies the next control + 1 bytes, -128 to -1 repeats the next byte
+// 2 - control times; what a run has past the end of the plane is dropped.
+// Returns the bytes written.
+static size_t UnpackCompressedPlane(ByteReader* runs, uint8_t* out, size_t size)
 {
-    if (plane->k >= SPECTRUM_SCREEN_BYTES) return;  // the rest of a run is dropped
-    plane->base[plane->k] = byte;
-    plane->k += (plane->k & 1) ? 7 : 1;
+    size_t n = 0;
+    while (n < size && !AtEnd(runs)) {
+        int control = (int8_t)Get8(runs);
+        if (control >= 0) {
+            size_t count = (size_t)control + 1;
+            size_t kept = count < size - n ? count : size - n;
+            CopyBytes(runs, out + n, kept);
+            Skip(runs, count - kept);
+            n += kept;
+        } else {
+            uint8_t byte = Get8(runs);
+            size_t count = (size_t)(2 - control);
+            if (count > size - n) count = size - n;
+            memset(out + n, byte, count);
+            n += count;
+        }
+    }
+    return n;
+}
+
+// Places four planes stored one after another, each 3980 words in screen
+// order, into the interleaved screen: word n of plane p at 8n + 2p.
+static void InterleavePlanes(const uint8_t* planes, uint8_t* screen)
+{
+    for (int p = 0; p < 4; p++) {
+        const uint8_t* from = planes + 2 * SPECTRUM_PLANE_WORDS * p;
+        uint8_t* to = screen + 2 * p;
+        for (int n = 0; n < SPECTRUM_PLANE_WORDS; n++, from += 2, to += 8) memcpy(to, from, 2);
+    }
 }
 
 int UnpackSpectrumCompressed(const ByteReader& file, uint8_t* layout)
@@ -94,22 +118,15 @@ int UnpackSpectrumCompressed(const ByteReader& file, uint8_t* layout)
     uint32_t screenLength, colourLength;
     int whole = ReadPackedLengths(file, &screenLength, &colourLength);
     ByteReader runs = FileRegion(file, SPECTRUM_PACKED_OFFSET, screenLength);
-    for (int p = 0; p < 4; p++) {
-        PlaneCursor plane = {layout + SPECTRUM_SCREEN_OFFSET + 2 * p, 0};
-        while (plane.k < SPECTRUM_SCREEN_BYTES) {
-            if (AtEnd(&runs)) {
-                whole = 0;
-                break;
-            }
-            int control = (int8_t)Get8(&runs);
-            if (control >= 0) {
-                for (int n = 0; n <= control; n++) PutPlaneByte(&plane, Get8(&runs));
-            } else {
-                uint8_t byte = Get8(&runs);
-                for (int n = 0; n < 2 - control; n++) PutPlaneByte(&plane, byte);
-            }
-        }
-    }
+    // Each plane lands at 0, 1, 8, 9, 16, ... from its first word: unpacked
+    // whole, then spread out.
+    uint8_t* planes = (uint8_t*)calloc(SPECTRUM_SCREEN_BYTES, 1);
+    if (!planes) return 0;
+    const size_t planeBytes = 2 * SPECTRUM_PLANE_WORDS;
+    for (int p = 0; p < 4; p++)
+        if (UnpackCompressedPlane(&runs, planes + planeBytes * p, planeBytes) < planeBytes) whole = 0;
+    InterleavePlanes(planes, layout + SPECTRUM_SCREEN_OFFSET);
+    free(planes);
 
     // The colour data runs from the end of the screen data; L2 is not needed.
     ByteReader colours = FileRegion(file, (uint64_t)SPECTRUM_PACKED_OFFSET + screenLength, UINT64_MAX);
@@ -123,24 +140,25 @@ int UnpackSpectrumCompressed(const ByteReader& file, uint8_t* layout)
     return whole && !runs.overrun && !colours.overrun;
 }
 
-// The colour bit stream of a smooshed file, most significant bit first.
+// The colour bit stream of a smooshed file, most significant bit first,
+// taken from a 64-bit buffer that holds its next bits at the top.
 struct BitStream {
     ByteReader* bytes;
-    unsigned current;
-    int left;
+    uint64_t buffer;
+    int left;  // bits in the buffer
 };
 
+// Takes count bits (1 to 32); past the end of the data they read as 0.
 static unsigned GetBits(BitStream* stream, int count)
 {
-    unsigned value = 0;
-    while (count--) {
-        if (stream->left == 0) {
-            stream->current = Get8(stream->bytes);
-            stream->left = 8;
-        }
-        stream->left--;
-        value = (value << 1) | ((stream->current >> stream->left) & 1);
+    while (stream->left < count) {
+        // Past the end Get8 gives 0 and marks the stream's reader.
+        stream->buffer |= (uint64_t)Get8(stream->bytes) << (56 - stream->left);
+        stream->left += 8;
     }
+    unsigned value = (unsigned)(stream->buffer >> (64 - count));
+    stream->buffer <<= count;
+    stream->left -= count;
     return value;
 }
 
@@ -149,12 +167,7 @@ static void ArrangeSmooshedScreen(const uint8_t* sequence, uint8_t* screen, int 
 {
     if (planeOrder) {
         // Four planes one after another, each in screen order.
-        for (int p = 0; p < 4; p++)
-            for (int n = 0; n < SPECTRUM_PLANE_WORDS; n++) {
-                const uint8_t* word = sequence + 2 * (SPECTRUM_PLANE_WORDS * p + n);
-                screen[8 * n + 2 * p] = word[0];
-                screen[8 * n + 2 * p + 1] = word[1];
-            }
+        InterleavePlanes(sequence, screen);
         return;
     }
     // Column order: each plane's 16-pixel columns, high bytes of a column
@@ -179,15 +192,19 @@ int UnpackSpectrumSmooshed(const ByteReader& file, uint8_t* layout)
     size_t n = 0;
     while (n < SPECTRUM_SCREEN_BYTES && !AtEnd(&runs)) {
         unsigned control = Get8(&runs);
+        size_t room = SPECTRUM_SCREEN_BYTES - n;
         if (control < 128) {
             uint8_t byte = Get8(&runs);
-            for (unsigned i = 0; i < control + 3; i++)
-                if (n < SPECTRUM_SCREEN_BYTES) sequence[n++] = byte;
+            size_t count = control + 3;
+            if (count > room) count = room;
+            memset(sequence + n, byte, count);
+            n += count;
         } else {
-            for (unsigned i = 0; i < control - 127; i++) {
-                uint8_t byte = Get8(&runs);
-                if (n < SPECTRUM_SCREEN_BYTES) sequence[n++] = byte;
-            }
+            size_t count = control - 127;
+            size_t kept = count < room ? count : room;
+            CopyBytes(&runs, sequence + n, kept);
+            Skip(&runs, count - kept);
+            n += kept;
         }
     }
     if (n < SPECTRUM_SCREEN_BYTES || runs.overrun) whole = 0;
@@ -209,8 +226,8 @@ int UnpackSpectrumSmooshed(const ByteReader& file, uint8_t* layout)
             unsigned flags = GetBits(&bits, 14);  // colour 1 in the top bit
             for (int c = 1; c <= 14; c++) {
                 if (!((flags >> (14 - c)) & 1)) continue;
-                unsigned red = GetBits(&bits, 3), green = GetBits(&bits, 3), blue = GetBits(&bits, 3);
-                PutWordBE(SetColour(layout, line, palette, c), (uint16_t)(red << 8 | green << 4 | blue));
+                unsigned rgb = GetBits(&bits, 9);  // 3 bits each of red, green, blue
+                PutWordBE(SetColour(layout, line, palette, c), (uint16_t)((rgb >> 6) << 8 | ((rgb >> 3) & 7) << 4 | (rgb & 7)));
             }
         }
     return whole && !colours.overrun;
@@ -260,53 +277,68 @@ void PutSpectrumPixel(uint8_t* destination, int colour, int x, int row)
     PutColour(destination, SpectrumColourTable[row][SpectrumEntry(colour & 15, x)]);
 }
 
-static uint8_t GunLevel(unsigned gun)
+// Draws one line (160 bytes of plane words) through its 48 colours, each
+// as blue, green, red in one word, into a 960-byte row: four bytes a
+// pixel, the fourth the next one's first; the last pixel takes three.
+static void DrawSpectrumLine(uint8_t* out, const uint8_t* line, const uint32_t* set)
 {
-    return StGunLevel(gun);
-}
-
-// Draws one line of 4-bit pixels (160 bytes, left pixel in the high nibble)
-// through the palette set colours into a 960-byte row.
-static void DrawSpectrumLine(uint8_t* out, const uint8_t* pixels, const SpectrumColour* colours)
-{
-    for (int x = 0; x < SPECTRUM_WIDTH; x += 2, out += 6) {
-        unsigned pair = pixels[x / 2];
-        PutColour(out, colours[kSpectrumEntries.at[x][pair >> 4]]);
-        PutColour(out + 3, colours[kSpectrumEntries.at[x + 1][pair & 15]]);
+    uint8_t pixels[SPECTRUM_WIDTH];
+    LowLineToColours(line, pixels);
+    const uint8_t* at = kSpectrumEntries.at[0];
+    int x = 0;
+    for (; x + 4 < SPECTRUM_WIDTH; x += 4, out += 12, at += 64) {
+        memcpy(out, &set[at[pixels[x]]], 4);
+        memcpy(out + 3, &set[at[16 + pixels[x + 1]]], 4);
+        memcpy(out + 6, &set[at[32 + pixels[x + 2]]], 4);
+        memcpy(out + 9, &set[at[48 + pixels[x + 3]]], 4);
     }
+    for (; x < SPECTRUM_WIDTH - 1; x++, out += 3, at += 16) memcpy(out, &set[at[pixels[x]]], 4);
+    uint32_t last = set[at[pixels[SPECTRUM_WIDTH - 1]]];
+    out[0] = (uint8_t)last;
+    out[1] = (uint8_t)(last >> 8);
+    out[2] = (uint8_t)(last >> 16);
 }
 
 void RenderSpectrumScreen(uint8_t* bits, size_t room, const ByteReader& screen)
 {
-    ByteReader sets = SubReader(screen, SPECTRUM_SCREEN_BYTES, SPECTRUM_LINES * SPECTRUM_SET_BYTES);
-    NoteStColourWords(sets, SPECTRUM_LINES * SPECTRUM_SET_COLOURS);
-    for (int row = 0; row < SPECTRUM_LINES; row++)
-        for (int e = 0; e < SPECTRUM_SET_COLOURS; e++) {
-            uint16_t word = Get16BE(&sets);
-            SpectrumColour& c = SpectrumColourTable[row][e];
-            c.red = GunLevel(word >> 8);
-            c.green = GunLevel(word >> 4);
-            c.blue = GunLevel(word);
-            c.spare = 0;
+    enum { SCREEN_AND_SETS = SPECTRUM_SCREEN_BYTES + SPECTRUM_LINES * SPECTRUM_SET_BYTES };
+    // A layout cut short is read from a zeroed copy: what it lacks is black.
+    uint8_t* copy = nullptr;
+    const uint8_t* layout = Peek(&screen, SCREEN_AND_SETS);
+    if (!layout) {
+        copy = (uint8_t*)calloc(SCREEN_AND_SETS, 1);
+        if (!copy) {
+            memset(bits, 0, room);
+            return;
         }
+        ByteReader from = screen;
+        CopyBytes(&from, copy, SCREEN_AND_SETS);
+        layout = copy;
+    }
+    const uint8_t* sets = layout + SPECTRUM_SCREEN_BYTES;
+    NoteColourBytes(sets, SPECTRUM_LINES * SPECTRUM_SET_BYTES);
+    PackedBgrTable table;
+    MakePackedBgrTable(&table);
 
     size_t rows = room / SPECTRUM_ROW_BYTES;
     if (rows > SPECTRUM_HEIGHT) rows = SPECTRUM_HEIGHT;
-    if (rows == 0) return;
-    memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
-    // The lines become 4-bit pixels by the ST's own low-resolution
-    // conversion, which reads a 32000-byte screen: 199 lines fill all but
-    // the last 160 bytes, which read as zeros and are never drawn.
-    uint8_t* pixels = (uint8_t*)malloc(ST_SCREEN_BYTES);
-    if (!pixels) {
-        memset(bits, 0, rows * SPECTRUM_ROW_BYTES);
-        return;
+    if (rows > 0) memset(bits, 0, SPECTRUM_ROW_BYTES);  // line 0 is black
+    for (int row = 0; row < SPECTRUM_LINES; row++) {
+        const uint8_t* words = sets + SPECTRUM_SET_BYTES * row;
+        uint32_t set[SPECTRUM_SET_COLOURS];
+        for (int e = 0; e < SPECTRUM_SET_COLOURS; e++) {
+            uint32_t bgr = PackedBgr(table, (unsigned)words[2 * e] << 8 | words[2 * e + 1]);
+            set[e] = bgr;
+            SpectrumColour& c = SpectrumColourTable[row][e];
+            c.red = (uint8_t)(bgr >> 16);
+            c.green = (uint8_t)(bgr >> 8);
+            c.blue = (uint8_t)bgr;
+            c.spare = 0;
+        }
+        if ((size_t)row + 1 < rows)
+            DrawSpectrumLine(bits + SPECTRUM_ROW_BYTES * (row + 1), layout + ST_LINE_BYTES * row, set);
     }
-    ByteReader lines = SubReader(screen, 0, SPECTRUM_SCREEN_BYTES);
-    PlanesToChunkyLow(pixels, ST_SCREEN_BYTES, &lines);
-    for (size_t y = 1; y < rows; y++)
-        DrawSpectrumLine(bits + SPECTRUM_ROW_BYTES * y, pixels + SPECTRUM_PIXEL_LINE_BYTES * (y - 1), SpectrumColourTable[y - 1]);
-    free(pixels);
+    free(copy);
 }
 
 int BuildSpectrumImage(const ByteReader& file)
@@ -370,3 +402,37 @@ LoadOutcome DecodeSpectrumPacked(ByteReader* file, int smooshed)
     displayImage.animationKind = ANIMATION_NONE;
     return DecodeOutcome();
 }
+
+static const MagicMatch kSpectrumMagic[] = {{"string", 0, "SP"}};
+static const FormatName kSpectrumUncompressedNames[] = {
+    {".spu", 0, "image/x-spu", "Spectrum 512 picture"},
+};
+static const FormatName kSpectrumCompressedNames[] = {
+    {".spc", 0, "image/x-spc", "Spectrum 512 compressed picture", Table(kSpectrumMagic)},
+};
+static const FormatName kSpectrumSmooshedNames[] = {
+    {".sps", 0, "image/x-sps", "Spectrum 512 smooshed picture", Table(kSpectrumMagic)},
+};
+
+const FormatRow kSpectrumUncompressedFormat = {
+    .name = "Spectrum 512",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumUncompressed,
+    .names = Table(kSpectrumUncompressedNames),
+};
+
+const FormatRow kSpectrumCompressedFormat = {
+    .name = "Spectrum 512 (compressed)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumPacked,
+    .accepts = SpectrumCompressedFits,
+    .names = Table(kSpectrumCompressedNames),
+};
+
+const FormatRow kSpectrumSmooshedFormat = {
+    .name = "Spectrum 512 (smooshed)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumPacked,
+    .accepts = SpectrumSmooshedFits,
+    .names = Table(kSpectrumSmooshedNames),
+};

@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "formats/colour_pictures.h"
+#include "formats/format_table.h"
 #include "formats/spectrum.h"
 #include "image/display_image.h"
 #include "image/platform.h"
@@ -221,22 +222,6 @@ static uint8_t* UnpackIceParts(const ByteReader& data, const SpxLayout& layout, 
     return joined;
 }
 
-// Notes the colour words of count bytes for the STE mark, eight bytes at a
-// time until one has a bit only the STE uses.
-static void NoteColourBytes(const uint8_t* bytes, size_t count)
-{
-    static const uint8_t kSteBits[8] = {0x08, 0x88, 0x08, 0x88, 0x08, 0x88, 0x08, 0x88};
-    uint64_t mask, eight;
-    memcpy(&mask, kSteBits, 8);
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        memcpy(&eight, bytes + i, 8);
-        if (eight & mask) break;
-    }
-    size_t rest = count - i < 8 ? count - i : 8;
-    NoteStColourWords(MakeReader(bytes + i, rest), rest / 2);
-}
-
 LoadOutcome DecodeSpectrumExtended(ByteReader* in, int)
 {
     ByteReader file = *in;
@@ -279,12 +264,12 @@ LoadOutcome DecodeSpectrumExtended(ByteReader* in, int)
     // set are black.
     size_t firstLit = sets < lines ? lines - sets : 0;
 
-    if (lines && BeginDisplayImage(SPX_WIDTH, (int32_t)lines, 24, 4, (int)layout.dataOffset)) {
+    // The header's lengths lie inside what picture holds.
+    const uint8_t* screen = Peek(&picture, graphics + (colours & ~(size_t)1));
+    if (screen && lines && BeginDisplayImage(SPX_WIDTH, (int32_t)lines, 24, 4, (int)layout.dataOffset)) {
         size_t rowBytes = 3 * SPX_WIDTH;
         size_t rows = DisplayImageSize() / rowBytes;
-        // The header's lengths lie inside what picture holds.
-        const uint8_t* screen = picture.base;
-        const uint8_t* colourBytes = picture.base + graphics;
+        const uint8_t* colourBytes = screen + graphics;
         NoteColourBytes(colourBytes, colours & ~(size_t)1);
         PackedBgrTable table;
         MakePackedBgrTable(&table);
@@ -321,3 +306,23 @@ LoadOutcome DecodeSpectrumExtended(ByteReader* in, int)
     free(unpacked);
     return DecodeOutcome();
 }
+
+static const FormatName kSpectrumExtendedNames[] = {
+    {".spx", 1 << 0, "image/x-spx", "Spectrum 512 extended picture"},
+};
+// Any file of the name: the format's refusal says what is wrong with one
+// it cannot show.
+static const FormatProbe kSpectrumExtendedProbes[] = {
+    {.rule = 47, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
+};
+
+const FormatRow kSpectrumExtendedFormat = {
+    .name = "Spectrum 512 (extended)",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeSpectrumExtended,
+    .largestFile = SPECTRUM_EXTENDED_LARGEST_FILE,
+    .refusal = SpectrumExtendedRefusal,
+    .names = Table(kSpectrumExtendedNames),
+    .probes = Table(kSpectrumExtendedProbes),
+    .dialogLabel = "Spectrum 512 extended",
+};

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 #include "res/resource.h"
@@ -172,3 +173,18 @@ void TickSpriteBank(int stop)
     displayImage.animationFrame++;
     if ((uint32_t)displayImage.animationFrame >= spriteBank.count) displayImage.animationFrame = 0;
 }
+
+static const FormatName kSpriteBankNames[] = {
+    {".asb", 0, "image/x-asb", "Animaster sprite bank"},
+};
+
+const FormatRow kSpriteBankFormat = {
+    .name = "Animaster sprite bank",
+    .kind = ANIMATION_SPRITE_BANK,
+    .timerId = IDT_SPRITE_BANK,
+    .decode = DecodeSpriteBank,
+    .accepts = SpriteBankFits,
+    .tick = TickSpriteBank,
+    .keepsFile = 1,
+    .names = Table(kSpriteBankNames),
+};

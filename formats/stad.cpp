@@ -7,6 +7,7 @@
 //      itself.
 #include <string.h>
 
+#include "formats/format_table.h"
 #include "formats/paint_formats.h"
 #include "formats/paletteless.h"
 #include "image/display_image.h"
@@ -68,3 +69,25 @@ LoadOutcome DecodeStad(ByteReader* file, int)
     ShowDisplayImage();
     return DecodeOutcome();
 }
+
+// The two packings: by rows (pM85) and by columns (pM86).
+static const MagicMatch kStadMagic[] = {{"string", 0, "pM85"}, {"string", 0, "pM86"}};
+static const FormatName kStadNames[] = {
+    {".pac", 1 << 0, "image/x-pac", "STAD picture", Table(kStadMagic)},
+};
+static const FormatProbe kStadProbes[] = {
+    {.rule = 27, .size = {SIZE_ANY, 0}, .signatures = {{4, {'p', 'M', '8', '5'}}, {4, {'p', 'M', '8', '6'}}},
+     .fits = nullptr, .arg = 0, .statusText = "Not a STAD picture"},
+};
+
+const FormatRow kStadFormat = {
+    .name = "STAD",
+    .kind = ANIMATION_NONE,
+    .decode = DecodeStad,
+    // A 32000-byte screen with every byte escaped costs three bytes each.
+    .largestFile = 7 + 3 * 32000 + 1024,
+    .refusal = StadRefusal,
+    .names = Table(kStadNames),
+    .probes = Table(kStadProbes),
+    .dialogLabel = "STAD",
+};

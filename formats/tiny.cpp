@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "formats/colour_cycle.h"
+#include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/byte_reader.h"
 #include "image/display_image.h"
@@ -163,3 +164,31 @@ void TickTinyColourCycle(int stop)
 {
     TickColourCycle(&tinyCycle, IDT_TINY_CYCLE, ANIMATION_TINY_CYCLE, stop);
 }
+
+// Tiny pictures of each resolution, and the rotating ones (".tn4" to
+// ".tn6"), which the probe finds.
+static const FormatName kTinyNames[] = {
+    {".tn1", 0, "image/x-tn1", "Tiny low resolution picture"},
+    {".tn2", 0, "image/x-tn2", "Tiny medium resolution picture"},
+    {".tn3", 0, "image/x-tn3", "Tiny high resolution picture"},
+    {".tn4", 1 << 0, "image/x-tn4", "Tiny picture"},
+    {".tn5", 1 << 0, "image/x-tn5", "Tiny picture"},
+    {".tn6", 1 << 0, "image/x-tn6", "Tiny picture"},
+    {".tny", 0, "image/x-tny", "Tiny picture"},
+};
+static const FormatProbe kTinyProbes[] = {
+    {.rule = 20, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = TinyHeaderFits},
+};
+
+const FormatRow kTinyFormat = {
+    .name = "Tiny",
+    .kind = ANIMATION_TINY_CYCLE,
+    .timerId = IDT_TINY_CYCLE,
+    .decode = DecodeTiny,
+    .accepts = TinyHeaderFits,
+    .tick = TickTinyColourCycle,
+    .largestFile = TINY_LARGEST_FILE,
+    .names = Table(kTinyNames),
+    .probes = Table(kTinyProbes),
+    .dialogLabel = "Tiny",
+};

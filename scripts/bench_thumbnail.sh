@@ -6,8 +6,44 @@
 # program of the native build (build/native/pixmoor-thumbnail, the core
 # without sanitizers). A benchmark, not a test.
 #   scripts/bench_thumbnail.sh [FOLDER] [ROUNDS]
+# With --instructions, counts instead the instructions of whole processes
+# under callgrind (start, dynamic loader, load, scale, PNG, write, exit):
+# /bin/true, a process that does nothing, beside pixmoor-thumbnail at 256
+# on each Degas picture of the corpus (or the FILEs given), as a ratio;
+# with --before PROGRAM, another build of the thumbnailer in the same run.
+#   scripts/bench_thumbnail.sh --instructions [--before PROGRAM] [FILE...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = --instructions ]; then
+    shift
+    before=
+    if [ "${1:-}" = --before ]; then before=$2; shift 2; fi
+    program=$root/build/native/pixmoor-thumbnail
+    [ -x "$program" ] || { echo "build the native tree first (cmake --build build/native)"; exit 1; }
+    files=("$@")
+    [ ${#files[@]} -gt 0 ] || files=("$root"/../shared/corpus/degas/*)
+    work=$(mktemp -d /tmp/pixmoor_thumb_count_XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    count() {  # instructions of one whole process
+        valgrind --tool=callgrind --callgrind-out-file="$work/cg" "$@" >/dev/null 2>"$work/log" || true
+        sed -n 's/^totals: //p' "$work/cg" | awk '{print $1}'
+    }
+    nothing=$(count /bin/true)
+    echo "a process that does nothing (/bin/true): $nothing instructions"
+    printf '%-28s %12s %7s' file after ratio
+    [ -n "$before" ] && printf ' %12s %7s %12s' before ratio after/before
+    echo
+    for f in "${files[@]}"; do
+        after=$(count "$program" 256 "$f" "$work/after.png")
+        printf '%-28s %12d %7.2f' "$(basename "$f")" "$after" "$(echo "$after / $nothing" | bc -l)"
+        if [ -n "$before" ]; then
+            was=$(count "$before" 256 "$f" "$work/before.png")
+            printf ' %12d %7.2f %12.2f' "$was" "$(echo "$was / $nothing" | bc -l)" "$(echo "$after / $was" | bc -l)"
+        fi
+        echo
+    done
+    exit 0
+fi
 folder=${1:-$root/../shared/corpus}
 rounds=${2:-3}
 program=$root/build/native/pixmoor-thumbnail

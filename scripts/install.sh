@@ -93,13 +93,13 @@ fi
 
 build=$root/build/release
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPIXMOOR_CONVERTER_ONLY=ON >/dev/null
-cmake --build "$build" --target pixmoor-convert pixmoor-thumbnail >/dev/null
+cmake --build "$build" --target pixmoor-convert pixmoor-thumbnail pixmoor_mime_package >/dev/null
 $sudo cmake --install "$build" --prefix "$prefix" >/dev/null
 echo "install: $prefix/bin/pixmoor-convert"
 echo "install: $prefix/bin/pixmoor-thumbnail"
 echo "install: $prefix/share/man/man1/pixmoor-convert.1"
 echo "install: $prefix/share/man/man1/pixmoor-thumbnail.1"
-$sudo "$root/thumbnail/install_thumbnailer.sh" "$prefix"
+$sudo "$root/thumbnail/install_thumbnailer.sh" "$prefix" "$build/pixmoor.xml"
 $sudo mkdir -p "$(dirname "$record")"
 [ ${#made[@]} -eq 0 ] || printf '%s\n' "${made[@]}" | $sudo tee -a "$record" >/dev/null
 $sudo touch "$record"

@@ -15,7 +15,7 @@ work=$(mktemp -d /tmp/pixmoor_shot_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/prefix/bin" "$work/home" "$work/Pictures"
 cp "$program" "$work/prefix/bin/"
-"$root/thumbnail/install_thumbnailer.sh" "$work/prefix" >/dev/null 2>&1
+"$root/thumbnail/install_thumbnailer.sh" "$work/prefix" "$root/build/native/pixmoor.xml" >/dev/null 2>&1
 cp "$root"/samples/*.pi? "$root"/samples/*.art "$root"/samples/pixmoor.mac "$work/Pictures/"
 corpus=$root/../shared/corpus
 for f in neo/bird2.neo spu/*.spu spc/bulb.spc tiny/rose.tny degas_elite_packed/landung.pc3 seq/duke.seq \

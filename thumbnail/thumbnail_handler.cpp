@@ -295,9 +295,11 @@ static int HandlerKeyClass(const wchar_t* path, wchar_t* named, LONG bytes)
 // there stays.
 static void RemoveExtensionKeys()
 {
-    for (int i = 0; i < kThumbnailTypeCount; i++) {
+    int count;
+    const ThumbnailType* types = ThumbnailTypes(&count);
+    for (int i = 0; i < count; i++) {
         wchar_t handler[128], named[64];
-        HandlerKeyPath(kThumbnailTypes[i], handler, 128);
+        HandlerKeyPath(types[i], handler, 128);
         if (!HandlerKeyClass(handler, named, sizeof named) || lstrcmpiW(named, kClsidText) != 0) continue;
         DWORD subkeys = 0, values = 0;
         if (CountKeyContents(handler, &subkeys, &values) && subkeys == 0 && values <= 1) {
@@ -343,9 +345,11 @@ extern "C" STDAPI DllRegisterServer()
     int ok = WriteKeyText(path, nullptr, kHandlerName);
     wnsprintfW(path, 128, L"CLSID\\%s\\InprocServer32", kClsidText);
     ok = ok && WriteKeyText(path, nullptr, module) && WriteKeyText(path, L"ThreadingModel", L"Apartment");
-    for (int i = 0; ok && i < kThumbnailTypeCount; i++) {
+    int count;
+    const ThumbnailType* types = ThumbnailTypes(&count);
+    for (int i = 0; ok && i < count; i++) {
         wchar_t named[64];
-        HandlerKeyPath(kThumbnailTypes[i], path, 128);
+        HandlerKeyPath(types[i], path, 128);
         if (HandlerKeyClass(path, named, sizeof named) && named[0] && lstrcmpiW(named, kClsidText) != 0) continue;
         ok = WriteKeyText(path, nullptr, kClsidText);
     }

@@ -1,62 +1,42 @@
-// The extensions the program reads and their types. ORDER: the same
-// extensions, with the same types, as the globs of pixmoor.xml.
+// The thumbnail types, gathered from the format descriptors: each name of a
+// format's files once, with the type of the first descriptor that gives
+// one, then the name packers' files are given.
 #include "thumbnail/thumbnail_types.h"
 
-const ThumbnailType kThumbnailTypes[] = {
-    {".pi1", "image/x-pi1"},
-    {".pi2", "image/x-pi2"},
-    {".pi3", "image/x-pi3"},
-    {".pc1", "image/x-pc1"},
-    {".pc2", "image/x-pc2"},
-    {".pc3", "image/x-pc3"},
-    {".neo", "image/x-neo"},
-    {".ani", "image/x-neo-animation"},
-    {".tn1", "image/x-tn1"},
-    {".tn2", "image/x-tn2"},
-    {".tn3", "image/x-tn3"},
-    {".tn4", "image/x-tn4"},
-    {".tn5", "image/x-tn5"},
-    {".tn6", "image/x-tn6"},
-    {".tny", "image/x-tny"},
-    {".spu", "image/x-spu"},
-    {".spc", "image/x-spc"},
-    {".sps", "image/x-sps"},
-    {".spx", "image/x-spx"},
-    {".art", "image/x-art"},
-    {".doo", "image/x-doo"},
-    {".mur", "image/x-mur"},
-    {".seq", "image/x-seq"},
-    {".asb", "image/x-asb"},
-    {".mac", "image/x-macpaint"},
-    {".img", "image/x-gem"},
-    {".icn", "image/x-gem"},
-    {".iff", "image/x-ilbm"},
-    {".lbm", "image/x-ilbm"},
-    {".bl1", "image/x-ilbm"},
-    {".bl2", "image/x-ilbm"},
-    {".bl3", "image/x-ilbm"},
-    {".pac", "image/x-pac"},
-    {".ca1", "image/x-ca1"},
-    {".ca2", "image/x-ca2"},
-    {".ca3", "image/x-ca3"},
-    {".ic1", "image/x-ic1"},
-    {".ic2", "image/x-ic2"},
-    {".ic3", "image/x-ic3"},
-    {".pcs", "image/x-pcs"},
-    {".mpp", "image/x-mpp"},
-    {".pbx", "image/x-pbx"},
-    {".sc0", "image/x-sc0"},
-    {".sc1", "image/x-sc1"},
-    {".sc2", "image/x-sc2"},
-    {".cl0", "image/x-cl0"},
-    {".cl1", "image/x-cl1"},
-    {".cl2", "image/x-cl2"},
-    {".pg0", "image/x-pg0"},
-    {".pg1", "image/x-pg1"},
-    {".pg2", "image/x-pg2"},
-    {".ce1", "image/x-ce1"},
-    {".ce2", "image/x-ce2"},
-    {".ce3", "image/x-ce3"},
-    {".pak", "application/x-atari-packed"},
+// Files packed whole by Pack-Ice, Atomik or Speedpacker, whatever they hold.
+static const MagicMatch kPackedMagic[] = {
+    {"string", 0, "ICE!"},
+    {"string", 0, "Ice!"},
+    {"string", 0, "ATM5"},
+    {"string", 0, "SPv3"},
 };
-const int kThumbnailTypeCount = sizeof kThumbnailTypes / sizeof kThumbnailTypes[0];
+static const ThumbnailType kPackedType = {".pak", "application/x-atari-packed",
+                                          "Atari ST packed file (Pack-Ice, Atomik, Speedpacker)", Table(kPackedMagic)};
+
+enum { MOST_THUMBNAIL_TYPES = 128 };
+
+struct TypeList {
+    ThumbnailType types[MOST_THUMBNAIL_TYPES];
+    int count = 0;
+};
+
+static TypeList GatherTypes()
+{
+    TypeList list;
+    for (const FormatRow& format : kFormats)
+        for (const FormatName& name : format.names) {
+            const FormatName* typed = TypedName(name.extension);
+            // A name that no descriptor gives a type has none to register.
+            if (!FirstOfItsExtension(format, name) || !typed || list.count == MOST_THUMBNAIL_TYPES - 1) continue;
+            list.types[list.count++] = ThumbnailType{typed->extension, typed->mimeType, typed->comment, typed->magic};
+        }
+    list.types[list.count++] = kPackedType;
+    return list;
+}
+
+const ThumbnailType* ThumbnailTypes(int* count)
+{
+    static const TypeList list = GatherTypes();
+    *count = list.count;
+    return list.types;
+}

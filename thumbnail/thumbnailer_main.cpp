@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     memset(picture.palette, 0, sizeof picture.palette);
     picture.pixels.swap(thumbnail.rgb);
     std::vector<uint8_t> png;
-    if (!EncodePng(picture, &png)) {
+    if (!EncodeQuickPng(picture, &png)) {
         fprintf(stderr, "pixmoor-thumbnail: %s: libpng could not encode the thumbnail\n", argv[2]);
         return 1;
     }

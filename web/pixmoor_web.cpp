@@ -172,6 +172,16 @@ EMSCRIPTEN_KEEPALIVE int PixmoorWebOpen(const char* path)
     return 1;
 }
 
+// The names of the files the page opens, comma-separated (".pi1,.pi2,..."),
+// for the file input's accept list: every extension of the formats'
+// descriptors.
+EMSCRIPTEN_KEEPALIVE const char* PixmoorWebAcceptedNames()
+{
+    static char names[1024];
+    if (!names[0]) FormatExtensionList(names, sizeof names);
+    return names;
+}
+
 // The status line: what is shown, or why the last file was not.
 EMSCRIPTEN_KEEPALIVE const char* PixmoorWebStatus()
 {

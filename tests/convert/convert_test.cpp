@@ -1,6 +1,8 @@
 // pixmoor-convert run as a program on files the tests write: every output
 // read back (PNG through libpng, GIF through giflib) and compared with the
 // display image that the program's own loader builds from the same file.
+#include <libdeflate.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include "convert/convert_file.h"
@@ -70,6 +72,150 @@ TEST_F(Convert, PngPixelsEqualTheDisplayImageAtEveryScale)
         EXPECT_EQ(image.colourType, c.colourType);
         EXPECT_TRUE(image.rgb == DisplayRgbScaled(c.across, c.down));
     }
+}
+
+// The filter bytes of a PNG's rows, from its IDAT data inflated.
+std::vector<int> PngRowFilters(const std::vector<uint8_t>& png, size_t lineBytes, int height)
+{
+    std::vector<uint8_t> idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        size_t length = (size_t)png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        if (memcmp(&png[at + 4], "IDAT", 4) == 0) idat.insert(idat.end(), &png[at + 8], &png[at + 8] + length);
+        at += 12 + length;
+    }
+    std::vector<uint8_t> lines(lineBytes * (size_t)height);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    size_t size = 0;
+    int result = libdeflate_zlib_decompress(inflater, idat.data(), idat.size(), lines.data(), lines.size(), &size);
+    libdeflate_free_decompressor(inflater);
+    std::vector<int> filters;
+    if (result != LIBDEFLATE_SUCCESS || size != lines.size()) return filters;
+    for (int y = 0; y < height; y++) filters.push_back(lines[lineBytes * (size_t)y]);
+    return filters;
+}
+
+// An RGB picture's rows are all Paeth (4) when that deflates smaller, as
+// smooth shading does, and all "none" (0) when its pixels are the ST's
+// few levels, which differences make more; either way the PNG reads back as the pixels, down
+// to pictures narrower than a pixel's left neighbour and of one row.
+TEST_F(Convert, RgbPngFiltersItsRowsWhereThatPaysAndKeepsItsPixels)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        int smooth;  // 1: shading; 0: noise of ST colours
+        int filter;
+    };
+    const Case cases[] = {
+        {"shading", 300, 200, 1, 4}, {"pattern", 320, 200, 0, 0}, {"one wide", 1, 300, 1, -1},
+        {"one row", 700, 1, 1, -1},  {"three wide", 3, 120, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        picture.indexed = 0;
+        picture.paletteSize = 0;
+        picture.pixels.resize((size_t)c.width * c.height * 3);
+        uint32_t seed = 7;
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                uint8_t* p = &picture.pixels[((size_t)y * c.width + x) * 3];
+                if (c.smooth) {
+                    seed = seed * 1103515245 + 12345;
+                    // Over 256 colours even in one row or column.
+                    int d = x + y;
+                    p[0] = (uint8_t)d, p[1] = (uint8_t)((d >> 8) * 40 + (seed >> 30)), p[2] = (uint8_t)(x * y / 64);
+                } else {
+                    // Noise of the ST's 512 colours: eight levels a gun,
+                    // which filtered become fifteen differences.
+                    seed = seed * 1103515245 + 12345;
+                    int colour = (int)(seed >> 23);
+                    p[0] = (uint8_t)((colour >> 6) * 36), p[1] = (uint8_t)((colour >> 3 & 7) * 36),
+                    p[2] = (uint8_t)((colour & 7) * 36);
+                }
+            }
+        std::vector<uint8_t> png;
+        ASSERT_EQ(EncodePng(picture, &png), 1);
+        std::string path = TempDir() + "/rgb.png";
+        WriteFileBytes(path, png);
+        PngImage image = ReadPng(path);
+        ASSERT_TRUE(image.ok);
+        EXPECT_EQ(image.colourType, 2);
+        EXPECT_TRUE(image.rgb == picture.pixels);
+        std::vector<int> filters = PngRowFilters(png, (size_t)c.width * 3 + 1, c.height);
+        ASSERT_EQ(filters.size(), (size_t)c.height);
+        if (c.filter >= 0)
+            for (int f : filters) EXPECT_EQ(f, c.filter);
+    }
+}
+
+// Every picture's PNG at every scale is written from the display rows with
+// the zoom applied as they go: the same file as the PNG of its rendering,
+// and, for a picture too large to deflate whole, the same pixels.
+TEST_F(Convert, PngOfTheDisplayRowsAtAnyScaleIsThePngOfTheRendering)
+{
+    struct Case {
+        int width, height, bitCount, colours;  // colours 0: a shading of thousands
+        PictureScale scale;
+        int sameBytes;
+    };
+    const Case cases[] = {
+        {320, 200, 4, 16, {2, 2}, 1},   {640, 200, 4, 4, {1, 2}, 1},   {13, 5, 1, 2, {2, 2}, 1},
+        {100, 60, 8, 200, {2, 1}, 1},   {333, 200, 24, 50, {2, 2}, 1}, {320, 200, 24, 0, {1, 1}, 1},
+        {301, 77, 24, 0, {2, 2}, 1},    {2500, 1500, 24, 0, {2, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitCount) + " x" +
+                     std::to_string(c.scale.across) + "," + std::to_string(c.scale.down));
+        ResetWindowlessCore();
+        ASSERT_EQ(BeginDisplayImage(c.width, c.height, c.bitCount, c.bitCount == 4 ? 4 : 1, 0), 1);
+        for (int i = 0; i < 256; i++) {
+            displayImage.palette[i].rgbRed = (uint8_t)(i * 7);
+            displayImage.palette[i].rgbGreen = (uint8_t)(255 - i);
+            displayImage.palette[i].rgbBlue = (uint8_t)(i % 8 * 30);
+        }
+        uint32_t seed = 99;
+        size_t rowBytes = ((size_t)c.width * c.bitCount + 31) / 32 * 4;
+        for (int y = 0; y < c.height; y++)
+            for (int x = 0; x < c.width; x++) {
+                seed = seed * 1103515245 + 12345;
+                int colour = c.colours ? (int)(seed >> 16) % c.colours : 0;
+                uint8_t* row = displayImage.bits + rowBytes * (size_t)y;
+                switch (c.bitCount) {
+                case 1: row[x / 8] |= (uint8_t)(colour << (7 - x % 8)); break;
+                case 4: row[x / 2] |= (uint8_t)(colour << (x & 1 ? 0 : 4)); break;
+                case 8: row[x] = (uint8_t)colour; break;
+                default:
+                    if (c.colours) {
+                        row[3 * x] = (uint8_t)(colour * 5), row[3 * x + 1] = (uint8_t)colour, row[3 * x + 2] = 9;
+                    } else {
+                        row[3 * x] = (uint8_t)x, row[3 * x + 1] = (uint8_t)(y + (seed >> 31)), row[3 * x + 2] = (uint8_t)(x ^ y);
+                    }
+                }
+            }
+        std::vector<uint8_t> straight;
+        ASSERT_EQ(EncodeDisplayImagePng(c.scale, &straight), 1);
+        Picture picture;
+        ASSERT_EQ(RenderDisplayImage(c.scale, &picture), 1);
+        if (c.sameBytes) {
+            std::vector<uint8_t> rendered;
+            ASSERT_EQ(EncodePng(picture, &rendered), 1);
+            EXPECT_TRUE(straight == rendered);
+        }
+        std::string path = TempDir() + "/straight.png";
+        WriteFileBytes(path, straight);
+        PngImage image = ReadPng(path);
+        ASSERT_TRUE(image.ok);
+        ASSERT_EQ(image.width, picture.width);
+        ASSERT_EQ(image.height, picture.height);
+        std::vector<uint8_t> shown((size_t)picture.width * picture.height * 3);
+        for (int y = 0; y < picture.height; y++)
+            for (int x = 0; x < picture.width; x++) PictureRgb(picture, x, y, &shown[((size_t)y * picture.width + x) * 3]);
+        EXPECT_TRUE(image.rgb == shown);
+    }
+    ResetWindowlessCore();
 }
 
 // A 1- or 4-bit picture at its own size is packed straight from the

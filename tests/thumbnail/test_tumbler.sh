@@ -5,13 +5,14 @@
 # must give every picture its type, Tumbler must list the types, and the
 # thumbnails Tumbler stores in ~/.cache/thumbnails must be the thumbnailer's
 # own pixels.
-#   tests/thumbnail/test_tumbler.sh PIXMOOR-THUMBNAIL
+#   tests/thumbnail/test_tumbler.sh PIXMOOR-THUMBNAIL PIXMOOR.XML
 # PIXMOOR_CORPUS: the corpus folder (its pictures are queued when present);
 # PIXMOOR_SAMPLES: the bundled samples (always queued).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-program=${1:?usage: test_tumbler.sh PIXMOOR-THUMBNAIL}
+program=${1:?usage: test_tumbler.sh PIXMOOR-THUMBNAIL PIXMOOR.XML}
+package=${2:?usage: test_tumbler.sh PIXMOOR-THUMBNAIL PIXMOOR.XML}
 tumblerd=$(ls /usr/lib/*/tumbler-1/tumblerd 2>/dev/null | head -1)
 [ -x "$tumblerd" ] || { echo "tumblerd is not installed"; exit 1; }
 
@@ -20,7 +21,7 @@ trap '[ -n "${PIXMOOR_KEEP:-}" ] || rm -rf "$work"' EXIT
 prefix=$work/prefix
 mkdir -p "$prefix/bin" "$work/home" "$work/pictures"
 cp "$program" "$prefix/bin/pixmoor-thumbnail"
-"$root/thumbnail/install_thumbnailer.sh" "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
+"$root/thumbnail/install_thumbnailer.sh" "$prefix" "$package" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 grep -q "^install: $prefix/share/thumbnailers/pixmoor.thumbnailer" "$work/install.log"
 
 export HOME=$work/home
@@ -40,4 +41,4 @@ else
     echo "corpus folder absent: only the samples are queued"
 fi
 
-timeout 270 dbus-run-session -- python3 "$here/tumbler_check.py" "$tumblerd" "$prefix" "$work/pictures" "$root/thumbnail/pixmoor.xml"
+timeout 270 dbus-run-session -- python3 "$here/tumbler_check.py" "$tumblerd" "$prefix" "$work/pictures" "$package"

@@ -224,7 +224,7 @@ TEST_F(Thumbnailer, RefusesWithNothingWritten)
 
 TEST(ThumbnailTypes, TheMimePackageAndTheHandlerListAgree)
 {
-    std::string xml = ReadText(std::string(PIXMOOR_SOURCE_DIR) + "/thumbnail/pixmoor.xml");
+    std::string xml = ReadText(PIXMOOR_MIME_PACKAGE);
     ASSERT_FALSE(xml.empty());
     // Each type's block with its globs.
     std::map<std::string, std::string> blocks;
@@ -233,11 +233,15 @@ TEST(ThumbnailTypes, TheMimePackageAndTheHandlerListAgree)
         size_t nameEnd = xml.find('"', at + open.size());
         size_t blockEnd = xml.find(close, nameEnd);
         ASSERT_NE(blockEnd, std::string::npos);
-        blocks[xml.substr(at + open.size(), nameEnd - at - open.size())] = xml.substr(nameEnd, blockEnd - nameEnd);
+        std::string name = xml.substr(at + open.size(), nameEnd - at - open.size());
+        EXPECT_FALSE(blocks.count(name)) << name << " has two blocks";
+        blocks[name] = xml.substr(nameEnd, blockEnd - nameEnd);
     }
+    int count = 0;
+    const ThumbnailType* types = ThumbnailTypes(&count);
     std::set<std::string> used, extensions;
-    for (int i = 0; i < kThumbnailTypeCount; i++) {
-        const ThumbnailType& type = kThumbnailTypes[i];
+    for (int i = 0; i < count; i++) {
+        const ThumbnailType& type = types[i];
         EXPECT_TRUE(extensions.insert(type.extension).second) << type.extension << " twice";
         ASSERT_TRUE(blocks.count(type.mimeType)) << type.mimeType;
         std::string upper = type.extension;
@@ -245,22 +249,16 @@ TEST(ThumbnailTypes, TheMimePackageAndTheHandlerListAgree)
         const std::string& block = blocks[type.mimeType];
         EXPECT_NE(block.find("pattern=\"*" + std::string(type.extension) + "\""), std::string::npos) << type.extension;
         EXPECT_NE(block.find("pattern=\"*" + upper + "\""), std::string::npos) << upper;
+        EXPECT_NE(block.find("<comment>" + std::string(type.comment) + "</comment>"), std::string::npos) << type.mimeType;
+        for (const MagicMatch& match : type.magic)
+            EXPECT_NE(block.find("value=\"" + std::string(match.value) + "\""), std::string::npos) << type.mimeType;
         used.insert(type.mimeType);
     }
     for (const auto& block : blocks) EXPECT_TRUE(used.count(block.first)) << block.first << " has no extension";
-    // Every extension the loader's rules name (the file that holds them).
-    std::string loader = ReadText(std::string(PIXMOOR_SOURCE_DIR) + "/formats/loader.cpp");
-    ASSERT_FALSE(loader.empty());
-    int named = 0;
-    for (size_t at = loader.find("\"."); at != std::string::npos; at = loader.find("\".", at + 1)) {
-        size_t end = loader.find('"', at + 1);
-        std::string name = loader.substr(at + 1, end - at - 1);
-        if (name.size() < 3 || name.size() > 5 || name.find_first_not_of(".abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos)
-            continue;
-        named++;
-        EXPECT_TRUE(extensions.count(name)) << name << ", which the loader reads, has no thumbnail type";
-    }
-    EXPECT_GT(named, 20);
+    // Every name a format's files are given, whichever descriptor gives its type.
+    for (const FormatRow& format : kFormats)
+        for (const FormatName& name : format.names)
+            EXPECT_TRUE(extensions.count(name.extension)) << name.extension << " of " << format.name;
     // Every extension of the program's file types, and the formats read beyond them.
     for (const char* ext : {".asb", ".art", ".mur", ".pi1", ".pi2", ".pi3", ".pc1", ".pc2", ".pc3", ".doo", ".ani",
                             ".neo", ".seq", ".spc", ".sps", ".spu", ".tn1", ".tn2", ".tn3", ".tny", ".mac", ".img",
