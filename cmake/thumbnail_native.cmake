@@ -3,6 +3,8 @@
 # the test that runs it under a real Tumbler in a private D-Bus session.
 add_executable(pixmoor-thumbnail thumbnail/thumbnailer_main.cpp thumbnail/thumbnail.cpp
                render/picture.cpp ${PIXMOOR_PNG_SOURCES})
+# The output appears whole, as the converter writes its files.
+target_sources(pixmoor-thumbnail PRIVATE convert/output_file.cpp)
 target_compile_options(pixmoor-thumbnail PRIVATE -O2)
 # A thumbnail service starts one process per file, so the start is a good
 # part of its cost: linked statically where Debian's static libraries are

@@ -2,6 +2,12 @@
 # chromium through Selenium: the page is built by emscripten into web/ of
 # this build (the fixture web_page_build), served by web/serve.py and
 # judged against this build's pixmoor-convert. Label "web".
+# The page's server on its own needs only python3.
+find_program(PIXMOOR_SERVE_PYTHON python3)
+if(PIXMOOR_SERVE_PYTHON)
+    add_test(NAME web_server COMMAND ${PIXMOOR_SERVE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/web/serve_test.py)
+    set_tests_properties(web_server PROPERTIES TIMEOUT 60)
+endif()
 find_program(PIXMOOR_EMCMAKE emcmake)
 find_program(PIXMOOR_CHROMEDRIVER chromedriver)
 find_program(PIXMOOR_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)

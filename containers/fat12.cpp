@@ -14,7 +14,15 @@ enum {
     ATTR_FOLDER = 0x10,
     ATTR_LONG_NAME = 0x0F,
     MAX_FOLDER_DEPTH = 32,
+    // Entries (files and folders) one disk may give. A 2.88 MB floppy has
+    // 5760 sectors; TOS folders hold tens or hundreds of files. A disk
+    // whose folders are cross-linked could otherwise give an entry for
+    // every 32 bytes of it many times over.
+    FAT_MOST_ENTRIES = 16384,
 };
+
+// What a cluster is, as the walk of the folders finds it.
+enum ClusterUse : uint8_t { CLUSTER_FREE, CLUSTER_OF_FOLDER };
 
 static uint32_t Le16(const uint8_t* p)
 {
@@ -242,8 +250,20 @@ static std::string FinishLongName(LongName* n, const uint8_t* e)
 
 struct FolderWalk {
     FatVolume* volume;
-    std::vector<uint8_t> folderSeen;  // start clusters of the folders walked
+    std::vector<uint8_t> use;        // ClusterUse of each cluster
+    std::vector<std::string> owner;  // the folder a cluster of a folder belongs to
+    size_t entries;                  // files and folders listed
 };
+
+// 1 while the disk may give another entry; names the bound once.
+static int RoomForEntry(FolderWalk* walk)
+{
+    if (walk->entries++ < FAT_MOST_ENTRIES) return 1;
+    if (walk->entries == FAT_MOST_ENTRIES + 1)
+        walk->volume->problems.push_back("the disk gives more than " + std::to_string(FAT_MOST_ENTRIES) +
+                                         " files and folders, more than any floppy holds: the rest are left out");
+    return 0;
+}
 
 static void ListFolder(FolderWalk* walk, const std::vector<uint8_t>& entries, const std::string& prefix, int depth);
 
@@ -260,14 +280,29 @@ static void ListSubfolder(FolderWalk* walk, uint32_t cluster, const std::string&
         v.problems.push_back("folder " + path + " starts outside the disk, at cluster " + std::to_string(cluster));
         return;
     }
-    if (walk->folderSeen[cluster]) {
-        v.problems.push_back("folder " + path + " is a folder seen before (cluster " + std::to_string(cluster) + ")");
+    if (walk->use[cluster] == CLUSTER_OF_FOLDER) {
+        v.problems.push_back(walk->owner[cluster] == path
+                                 ? "folder " + path + " is a folder seen before (cluster " + std::to_string(cluster) + ")"
+                                 : "folder " + path + " starts in a cluster of folder " + walk->owner[cluster] +
+                                       " (cluster " + std::to_string(cluster) + "): the folders are cross-linked");
         return;
     }
-    walk->folderSeen[cluster] = 1;
     std::vector<uint32_t> chain;
     std::string problem;
     if (!WalkChain(v, cluster, g.clusterCount, &chain, &problem)) v.problems.push_back("folder " + path + ": " + problem);
+    // A cluster belongs to one folder: a chain that runs into another
+    // folder's clusters is cut there.
+    for (size_t i = 0; i < chain.size(); i++) {
+        uint32_t c = chain[i];
+        if (walk->use[c] == CLUSTER_OF_FOLDER) {
+            v.problems.push_back("folder " + path + " runs at cluster " + std::to_string(c) + " into folder " +
+                                 walk->owner[c] + ": the folders are cross-linked, its entries from there are left out");
+            chain.resize(i);
+            break;
+        }
+        walk->use[c] = CLUSTER_OF_FOLDER;
+        walk->owner[c] = path;
+    }
     std::vector<uint8_t> entries;
     for (uint32_t c : chain) {
         size_t at = ClusterOffset(g, c);
@@ -308,11 +343,34 @@ static void ListFolder(FolderWalk* walk, const std::vector<uint8_t>& entries, co
                                  " has no name");
             continue;
         }
+        if (!RoomForEntry(walk)) return;
         if (attributes & ATTR_FOLDER) {
             ListSubfolder(walk, cluster, prefix + name, depth);
             continue;
         }
-        v.files.push_back(FatFile{prefix + name, Le32(e + 28), cluster});
+        v.files.push_back(FatFile{prefix + name, Le32(e + 28), cluster, std::string()});
+    }
+}
+
+// A file whose chain runs into a folder's clusters is cross-linked with it:
+// its bytes are that folder's entries, or the folder's entries are its
+// bytes, and it is not read.
+static void MarkFilesInFolders(const FolderWalk& walk)
+{
+    const FatVolume& v = *walk.volume;
+    const FatGeometry& g = v.geometry;
+    for (FatFile& file : walk.volume->files) {
+        size_t needed = ((size_t)file.size + g.clusterBytes - 1) / g.clusterBytes;
+        if (needed > g.clusterCount) continue;  // the read names what is wrong
+        std::vector<uint32_t> chain;
+        std::string problem;
+        WalkChain(v, file.firstCluster, needed, &chain, &problem);
+        for (uint32_t c : chain)
+            if (walk.use[c] == CLUSTER_OF_FOLDER) {
+                file.problem = "its cluster " + std::to_string(c) + " is one of folder " + walk.owner[c] +
+                               ": the file and the folder are cross-linked";
+                break;
+            }
     }
 }
 
@@ -332,7 +390,8 @@ int OpenFatVolume(SectorImage* image, FatVolume* volume)
     if (volume->image.bytes.size() < diskBytes)
         volume->problems.push_back("the image is cut: it holds " + std::to_string(volume->image.bytes.size()) +
                                    " of the disk's " + std::to_string(diskBytes) + " bytes");
-    FolderWalk walk = {volume, std::vector<uint8_t>(g.clusterCount + 2, 0)};
+    FolderWalk walk = {volume, std::vector<uint8_t>(g.clusterCount + 2, CLUSTER_FREE),
+                       std::vector<std::string>(g.clusterCount + 2), 0};
     std::vector<uint8_t> root;
     size_t rootBytes = (size_t)g.rootEntries * DIR_ENTRY_BYTES;
     for (size_t at = 0; at < rootBytes; at += g.bytesPerSector) {
@@ -346,6 +405,7 @@ int OpenFatVolume(SectorImage* image, FatVolume* volume)
                     volume->image.bytes.begin() + g.rootStart + at + length);
     }
     ListFolder(&walk, root, "", 0);
+    MarkFilesInFolders(walk);
     return 1;
 }
 
@@ -353,6 +413,7 @@ int ReadFatFile(const FatVolume& v, const FatFile& file, std::vector<uint8_t>* o
 {
     const FatGeometry& g = v.geometry;
     out->clear();
+    if (!file.problem.empty()) return *problem = file.problem, 0;
     if (file.size == 0) return 1;
     size_t needed = (file.size + (size_t)g.clusterBytes - 1) / g.clusterBytes;
     if (needed > g.clusterCount) {

@@ -27,6 +27,7 @@ struct FatFile {
                        // (a PC's long name where one stands before the 8.3 entry)
     uint32_t size;
     uint32_t firstCluster;
+    std::string problem;  // set: the file is not read, and why (its chain crosses a folder's)
 };
 
 struct FatVolume {
@@ -41,9 +42,11 @@ struct FatVolume {
 int ReadFatGeometry(const SectorImage& image, FatGeometry* geometry, std::string* problem);
 
 // Opens the disk in image (moved into volume) and lists every file of its
-// folders. A folder whose chain loops or leaves the image, a cut image or
-// an unreadable directory sector is named in volume->problems and the rest
-// is listed. Returns 1, or 0 with problems[0] when the boot sector gives no
+// folders. A folder whose chain loops or leaves the image, runs into
+// another folder's clusters (cross-linked), a cut image or an unreadable
+// directory sector is named in volume->problems and the rest is listed; a
+// file whose chain runs into a folder's clusters gets its problem. At most
+// 16384 files and folders are listed (a problem names the bound). Returns 1, or 0 with problems[0] when the boot sector gives no
 // FAT12 geometry.
 int OpenFatVolume(SectorImage* image, FatVolume* volume);
 

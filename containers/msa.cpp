@@ -34,6 +34,31 @@ static int UnpackMsaTrack(ByteReader* packed, uint8_t* out, size_t length)
     return filled == length && AtEnd(packed);
 }
 
+// "track 3 side 0, track 4 side 1 and 7 more tracks": the first three named.
+static std::string TrackList(const std::vector<std::string>& tracks)
+{
+    std::string text;
+    size_t named = tracks.size() > 4 ? 3 : tracks.size();
+    for (size_t i = 0; i < named; i++)
+        text += (i == 0 ? "" : i + 1 == tracks.size() ? " and " : ", ") + tracks[i];
+    if (named < tracks.size()) text += " and " + std::to_string(tracks.size() - named) + " more tracks";
+    return text;
+}
+
+static void NameDamagedTracks(const std::vector<std::string>& tooLong, const std::vector<std::string>& notFilled,
+                              size_t tooLongBytes, size_t trackBytes, std::vector<std::string>* problems)
+{
+    if (!tooLong.empty())
+        problems->push_back(tooLong[0] + " is stored in " + std::to_string(tooLongBytes) + " bytes, more than its " +
+                            std::to_string(trackBytes) +
+                            (tooLong.size() > 1
+                                 ? ", and so are " + TrackList(std::vector<std::string>(tooLong.begin() + 1, tooLong.end()))
+                                 : std::string()));
+    if (!notFilled.empty())
+        problems->push_back("the packed runs of " + TrackList(notFilled) + (notFilled.size() == 1 ? " do not fill its " : " do not fill their ") +
+                            std::to_string(trackBytes) + " bytes");
+}
+
 int UnpackMsa(const uint8_t* data, size_t size, MsaHeader* header, SectorImage* image,
               std::vector<std::string>* problems)
 {
@@ -62,11 +87,15 @@ int UnpackMsa(const uint8_t* data, size_t size, MsaHeader* header, SectorImage* 
     image->held.assign(tracks * header->sectorsPerTrack, 0);
     if (header->firstTrack > 0)
         problems->push_back("the image starts at track " + std::to_string(header->firstTrack) + ", without the tracks before it");
+    // Tracks damaged alike are named in one problem.
+    std::vector<std::string> tooLong, notFilled;
+    size_t tooLongBytes = 0;
     for (int track = header->firstTrack; track <= header->lastTrack; track++) {
         for (int side = 0; side < header->sides; side++) {
             size_t at = ((size_t)track * header->sides + side) * trackBytes;
             uint16_t length = Get16BE(&file);
             if (file.overrun || length > Remaining(&file)) {
+                NameDamagedTracks(tooLong, notFilled, tooLongBytes, trackBytes, problems);
                 problems->push_back("the file is cut in " + TrackName(track, side) + ": " +
                                     std::to_string(size) + " bytes hold only the tracks before it");
                 return 1;
@@ -78,19 +107,19 @@ int UnpackMsa(const uint8_t* data, size_t size, MsaHeader* header, SectorImage* 
                 CopyBytes(&stored, &image->bytes[at], trackBytes);
                 ok = 1;
             } else if (length > trackBytes) {
-                problems->push_back(TrackName(track, side) + " is stored in " + std::to_string(length) +
-                                    " bytes, more than its " + std::to_string(trackBytes));
+                if (tooLong.empty()) tooLongBytes = length;
+                tooLong.push_back(TrackName(track, side));
                 continue;
             } else {
                 ok = UnpackMsaTrack(&stored, &image->bytes[at], trackBytes);
                 if (!ok) {
-                    problems->push_back("the packed runs of " + TrackName(track, side) + " do not fill its " +
-                                        std::to_string(trackBytes) + " bytes");
+                    notFilled.push_back(TrackName(track, side));
                     memset(&image->bytes[at], 0, trackBytes);
                 }
             }
             if (ok) memset(&image->held[at / SECTOR_BLOCK], 1, (size_t)header->sectorsPerTrack);
         }
     }
+    NameDamagedTracks(tooLong, notFilled, tooLongBytes, trackBytes, problems);
     return 1;
 }

@@ -6,24 +6,17 @@
 #include <vector>
 
 #include "convert/containers.h"
+#include "convert/convert_file.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
 #include "unpack/unpack.h"
 
-// name with control bytes escaped, so that one file is one line.
+// name as every message of the converter writes one: control bytes, bytes
+// that are no part of UTF-8 and backslashes escaped, so that one file is
+// one line and the escapes can be told from the name.
 static std::string EscapedName(const std::string& name)
 {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out;
+    return EscapeForMessage(name);
 }
 
 // What the loader would do with the file at path inside a container.

@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <new>
+#include <set>
+#include <unordered_map>
 
 #include "containers/fat12.h"
 #include "containers/msa.h"
@@ -28,7 +31,8 @@ enum ContainerKind { KIND_NONE, KIND_ST, KIND_MSA, KIND_PASTI, KIND_ARCHIVE };
 // A file of a container as this code reaches it again.
 struct Member {
     std::string name;     // its path inside this container
-    uint64_t size;
+    uint64_t size;        // as its header states it
+    int sizeStated;       // 1: the header states the size (a ZIP streamed without one does not)
     size_t source;        // disk: index in volume.files; archive: the header's number
     std::string failure;  // set: refused or unreadable
 };
@@ -40,6 +44,9 @@ struct Container {
     FatVolume volume;
     std::vector<uint8_t> bytes;  // an archive inside another container, whole
     std::vector<Member> members;
+    // members by name, and by name in lower case: the first of each, made
+    // on the first look-up.
+    std::unordered_map<std::string, size_t> byName, byLowerName;
     std::vector<std::string> problems;
     int inMemory;  // 1: read from bytes, else from the file at path
     struct stat file;  // the file's identity when it was opened (on disk only)
@@ -49,7 +56,14 @@ struct Container {
     // read a file more than once, and an archive cannot go back cheaply.
     const Member* lastMember;
     std::vector<uint8_t> lastBytes;
-    Container() : kind(KIND_NONE), inMemory(0), file(), reader(nullptr), nextHeader(0), lastMember(nullptr) {}
+    // Bytes inflated in this process, each member counted once, against
+    // CONTAINER_TOTAL_CAP: what the headers state may be untrue.
+    uint64_t inflated;
+    std::vector<char> counted;
+    Container()
+        : kind(KIND_NONE), inMemory(0), file(), reader(nullptr), nextHeader(0), lastMember(nullptr), inflated(0)
+    {
+    }
     ~Container()
     {
         if (reader) archive_read_free(reader);
@@ -121,7 +135,10 @@ int CleanEntryName(const std::string& raw, std::string* clean, std::string* why)
 std::string ArchiveError(archive* a, const char* fallback)
 {
     const char* text = archive_error_string(a);
-    return text && *text ? text : fallback;
+    std::string message = text && *text ? text : fallback;
+    // Some of libarchive's texts end in a line break of their own.
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message.empty() ? fallback : message;
 }
 
 // Opens c's archive from its start: the file at c->path, or c->bytes.
@@ -166,7 +183,8 @@ int ListArchive(Container* c, std::string* failure)
         const char* rawName = archive_entry_pathname(entry);
         Member m;
         m.source = header;
-        m.size = archive_entry_size_is_set(entry) ? (uint64_t)archive_entry_size(entry) : 0;
+        m.sizeStated = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+        m.size = m.sizeStated ? (uint64_t)archive_entry_size(entry) : 0;
         m.name = rawName ? rawName : "";
         mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFDIR || (!m.name.empty() && m.name.back() == '/')) continue;
@@ -202,6 +220,7 @@ int ListArchive(Container* c, std::string* failure)
             break;
         }
     }
+    c->counted.assign(c->nextHeader, 0);
     int format = archive_format(c->reader) & ARCHIVE_FORMAT_BASE_MASK;
     c->description = format == ARCHIVE_FORMAT_ZIP ? "ZIP archive" : format == ARCHIVE_FORMAT_LHA ? "LZH archive" : "archive";
     // The reader stands at the end; the first read opens it anew.
@@ -238,13 +257,25 @@ int ReadArchiveMember(Container* c, const Member& m, std::vector<uint8_t>* out, 
             out->clear();
             return 0;
         }
-        if (out->size() + (size_t)n > CONTAINER_FILE_CAP) {
-            *failure = "it unpacks to more than the " + MiB(CONTAINER_FILE_CAP) + " one file may";
+        uint64_t got = out->size() + (uint64_t)n;
+        std::string why;
+        if (m.sizeStated && got > m.size) {
+            why = "it unpacks to more than the " + std::to_string(m.size) + " bytes its header states";
+        } else if (got > CONTAINER_FILE_CAP) {
+            why = "it unpacks to more than the " + MiB(CONTAINER_FILE_CAP) + " one file may";
+        } else if (!c->counted[m.source] && c->inflated + got > CONTAINER_TOTAL_CAP) {
+            why = "the archive's files before it unpacked to " + std::to_string(c->inflated) +
+                       " bytes, and all together may unpack to " + MiB(CONTAINER_TOTAL_CAP);
+        }
+        if (!why.empty()) {
+            *failure = why;
             out->clear();
             return 0;
         }
         out->insert(out->end(), block, block + n);
     }
+    if (!c->counted[m.source]) c->inflated += out->size();
+    c->counted[m.source] = 1;
     return 1;
 }
 
@@ -290,15 +321,47 @@ int OpenDisk(Container* c, const uint8_t* data, size_t size, std::string* failur
         DiskDescription(*c, c->kind == KIND_MSA ? &msa : nullptr, c->kind == KIND_PASTI ? &pasti : nullptr);
     for (size_t i = 0; i < c->volume.files.size(); i++) {
         const FatFile& f = c->volume.files[i];
-        Member m = {f.path, f.size, i, std::string()};
+        Member m = {f.path, f.size, 1, i, f.problem};
         c->members.push_back(m);
     }
     return 1;
 }
 
+// A second member of a name already taken (an archive may hold two
+// entries of one path) is named apart, "PIC (2).PI1", with the first
+// number that names no member, so that each is read with its own bytes and
+// gives an output of its own.
+void NameTwinsApart(Container* c)
+{
+    std::set<std::string> names, used;
+    for (const Member& m : c->members) names.insert(m.name);
+    for (Member& m : c->members) {
+        if (used.insert(m.name).second) continue;
+        size_t slash = m.name.rfind('/'), dot = m.name.rfind('.');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+            dot = m.name.size();
+        for (int n = 2;; n++) {
+            std::string apart = m.name.substr(0, dot) + " (" + std::to_string(n) + ")" + m.name.substr(dot);
+            if (names.count(apart) || used.count(apart)) continue;
+            m.name = apart;
+            used.insert(apart);
+            break;
+        }
+    }
+}
+
+int OpenContainerMembers(const std::string& path, std::vector<uint8_t>* bytes, Container* c, std::string* failure);
+
 // Opens the container named path: a file when bytes is null, else the
 // bytes of a file inside another container. Returns 1, or 0 with *failure.
 int OpenContainer(const std::string& path, std::vector<uint8_t>* bytes, Container* c, std::string* failure)
+{
+    if (!OpenContainerMembers(path, bytes, c, failure)) return 0;
+    NameTwinsApart(c);
+    return 1;
+}
+
+int OpenContainerMembers(const std::string& path, std::vector<uint8_t>* bytes, Container* c, std::string* failure)
 {
     c->path = path;
     c->kind = KindOfName(path);
@@ -364,14 +427,26 @@ Container* ReachContainer(const std::string& path, int depth, Container* outer, 
     return kept.get();
 }
 
-const Member* FindMember(const Container& c, const std::string& name, int anyCase)
+std::string LowerCase(std::string text)
 {
-    for (const Member& m : c.members)
-        if (m.name == name) return &m;
-    if (anyCase)
-        for (const Member& m : c.members)
-            if (strcasecmp(m.name.c_str(), name.c_str()) == 0) return &m;
-    return nullptr;
+    for (char& ch : text) ch = (char)tolower((unsigned char)ch);
+    return text;
+}
+
+// The first member of this name (in any letter case with anyCase), found
+// through the container's index so that a walk over all members is linear.
+const Member* FindMember(Container& c, const std::string& name, int anyCase)
+{
+    if (c.byName.empty() && !c.members.empty())
+        for (size_t i = 0; i < c.members.size(); i++) {
+            c.byName.emplace(c.members[i].name, i);
+            c.byLowerName.emplace(LowerCase(c.members[i].name), i);
+        }
+    auto exact = c.byName.find(name);
+    if (exact != c.byName.end()) return &c.members[exact->second];
+    if (!anyCase) return nullptr;
+    auto any = c.byLowerName.find(LowerCase(name));
+    return any != c.byLowerName.end() ? &c.members[any->second] : nullptr;
 }
 
 // Where the outermost container in path ends (the length of its path), 0
@@ -388,8 +463,29 @@ size_t OuterContainerEnd(const std::string& path)
     return 0;
 }
 
-int ReadInContainers(const std::string& path, int anyCase, std::vector<uint8_t>* bytes, std::string* failure)
+// The folders that short names inside containers stand for (see
+// ShortContainerName), by number.
+std::vector<std::string> shortFolders;
+std::unordered_map<std::string, size_t> shortFolderNumbers;
+const char kShortMark = '\x01';
+
+// path with a short name's mark replaced by the folder it stands for.
+std::string LongContainerName(const std::string& path)
 {
+    if (path.empty() || path[0] != kShortMark) return path;
+    size_t slash = path.find('/');
+    if (slash == std::string::npos || slash < 2) return path;
+    size_t number = 0;
+    for (size_t i = 1; i < slash; i++) {
+        if (path[i] < '0' || path[i] > '9') return path;
+        number = number * 10 + (size_t)(path[i] - '0');
+    }
+    return number < shortFolders.size() ? shortFolders[number] + path.substr(slash) : path;
+}
+
+int ReadInContainers(const std::string& shortPath, int anyCase, std::vector<uint8_t>* bytes, std::string* failure)
+{
+    std::string path = LongContainerName(shortPath);
     size_t end = OuterContainerEnd(path);
     if (end == 0) return -1;
     Container* c = ReachContainer(path.substr(0, end), 0, nullptr, nullptr, failure);
@@ -415,6 +511,9 @@ void AddMembers(const Container& c, const std::string& prefix, int depth, Contai
     for (const std::string& p : c.problems) listing->problems.push_back(depth ? prefix.substr(0, prefix.size() - 1) + ": " + p : p);
     for (const Member& m : c.members) {
         ContainerItem item = {prefix + m.name, m.size, 0, m.failure};
+        if (m.failure.empty() && depth + 1 >= CONTAINER_MAX_DEPTH && KindOfName(m.name) != KIND_NONE)
+            item.failure = "a disk image or archive inside " + std::to_string(depth + 1) +
+                           " others, which is not opened (those inside one other are)";
         if (m.failure.empty() && depth + 1 < CONTAINER_MAX_DEPTH && KindOfName(m.name) != KIND_NONE) {
             item.isContainer = 1;
             std::string failure;
@@ -445,19 +544,33 @@ int ListContainer(const std::string& path, ContainerListing* listing)
     listing->items.clear();
     listing->problems.clear();
     std::string failure;
-    Container* c = ReachContainer(path, 0, nullptr, nullptr, &failure);
-    if (!c) {
-        listing->problems.push_back(failure);
+    // Memory that runs out fails this container alone, never the run.
+    try {
+        Container* c = ReachContainer(path, 0, nullptr, nullptr, &failure);
+        if (!c) {
+            listing->problems.push_back(failure);
+            return 0;
+        }
+        listing->description = c->description;
+        AddMembers(*c, "", 0, listing);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        CloseContainers();
+        listing->items = std::vector<ContainerItem>();
+        listing->problems.assign(1, "out of memory while its files were listed");
         return 0;
     }
-    listing->description = c->description;
-    AddMembers(*c, "", 0, listing);
-    return 1;
 }
 
 int ReadContainerPath(const std::string& path, std::vector<uint8_t>* bytes, std::string* failure)
 {
-    return ReadInContainers(path, 0, bytes, failure);
+    try {
+        return ReadInContainers(path, 0, bytes, failure);
+    } catch (const std::bad_alloc&) {
+        CloseContainers();
+        *failure = "out of memory while it was read";
+        return 0;
+    }
 }
 
 int ContainerFileSource(const char* path, int anyCase, uint8_t** data, uint32_t* size)
@@ -472,6 +585,16 @@ int ContainerFileSource(const char* path, int anyCase, uint8_t** data, uint32_t*
     *data = block;
     *size = (uint32_t)bytes.size();
     return 1;
+}
+
+std::string ShortContainerName(const std::string& path)
+{
+    if (OuterContainerEnd(path) == 0) return path;
+    size_t slash = path.rfind('/');
+    std::string folder = path.substr(0, slash);
+    auto known = shortFolderNumbers.emplace(folder, shortFolders.size());
+    if (known.second) shortFolders.push_back(folder);
+    return kShortMark + std::to_string(known.first->second) + path.substr(slash);
 }
 
 size_t FolderEnd(const std::string& path)

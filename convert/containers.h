@@ -3,8 +3,11 @@
 // .zip, .lzh or .lha archive through libarchive; a file inside is named by
 // the container's path, '/', and its path inside ("disk.msa/ART/PIC.PI1"),
 // and every read of such a path (the loader's, a decoder's for a companion
-// file) is served from the container in memory. An archive or image inside
-// a container is opened too, one level deep; one inside that is a file.
+// file) is served from the container in memory. A second file of a path
+// already taken (an archive may hold two entries of one name) is named
+// apart with a number, "PIC (2).PI1", and read with its own bytes. An
+// archive or image inside a container is opened too, one level deep; one
+// inside that fails, named as what it is.
 #pragma once
 
 #include <stdint.h>
@@ -51,6 +54,13 @@ int ReadContainerPath(const std::string& path, std::vector<uint8_t>* bytes, std:
 // The source of whole files that serves the paths inside containers, for
 // SetWholeFileSource.
 int ContainerFileSource(const char* path, int anyCase, uint8_t** data, uint32_t* size);
+
+// A short name for a path inside a container, for a reader whose paths
+// are short (the loader's current path holds MAX_PATH bytes): a mark and a
+// number that stand for the folder, then '/' and the file's name. Reads
+// through ReadContainerPath and ContainerFileSource take it, and so reach
+// the files beside it too. A path in no container is returned as it is.
+std::string ShortContainerName(const std::string& path);
 
 // Where the folder part of a path ends: before the outermost container
 // when path lies in one, else at its last '/' (npos: none).

@@ -18,6 +18,7 @@
 struct FoundFile {
     std::string input;
     std::string outFolder;  // where its output goes, with a trailing '/' or empty
+    std::string root;       // the folder its output must stay in: outFolder, or the container's
     std::string stem;       // the name without its extension
     std::string extension;  // without the dot, may be empty
     int named;
@@ -65,6 +66,50 @@ static std::string WithSlash(const std::string& folder)
 static void AddFile(const std::string& input, const std::string& outFolder, int named, const struct stat* st,
                     std::vector<FoundFile>* found);
 
+// 1 when a name is only dots, or empty: as a folder it would stay or climb.
+static int OnlyDots(const std::string& name)
+{
+    return name.find_first_not_of('.') == std::string::npos;
+}
+
+// The folder a container's files go to: its name without the extension
+// ("disk.msa" gives "disk"). A name whose stem is empty or only dots
+// ("...zip", "..zip") is spelled whole with '_' for its dots ("___zip"),
+// so that no folder of the walk is "." or "..".
+static std::string ContainerFolderName(const std::string& name)
+{
+    std::string stem, extension;
+    SplitName(name, &stem, &extension);
+    if (!OnlyDots(stem)) return stem;
+    std::string safe = name;
+    for (char& c : safe)
+        if (c == '.') c = '_';
+    return safe;
+}
+
+// A folder inside a container, under its own name where that is safe.
+static std::string InnerFolderName(const std::string& part)
+{
+    if (IsContainerName(part)) return ContainerFolderName(part);
+    if (!OnlyDots(part)) return part;
+    return std::string(part.size() ? part.size() : 1, '_');
+}
+
+// 1 when path lies below root by its spelling: it starts with root and
+// none of the parts after it is empty, "." or "..".
+static int StaysInFolder(const std::string& root, const std::string& path)
+{
+    if (path.compare(0, root.size(), root) != 0) return 0;
+    size_t start = root.size();
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (OnlyDots(path.substr(start, slash - start)) && slash - start <= 2) return 0;
+        start = slash + 1;
+    }
+    return 1;
+}
+
 // The files inside the disk image or archive at input, as files of a
 // folder named after it ("disk.msa" gives "disk/"), the paths inside kept.
 // What is damaged in it fails the container itself; the files that can
@@ -81,22 +126,18 @@ static void AddContainerFiles(const std::string& input, const std::string& outFo
     // The workers are forked from this process: an archive left open here
     // would share its file offset with all of them.
     CloseContainers();
-    std::string stem, extension;
-    SplitName(BaseName(input), &stem, &extension);
+    std::string stem = ContainerFolderName(BaseName(input));
     for (const ContainerItem& item : listing.items) {
         if (item.isContainer && item.failure.empty()) continue;
         // Each container on the way is a folder named after it.
-        std::string folders, part;
+        std::string folders;
         size_t start = 0;
-        for (size_t slash; (slash = item.inner.find('/', start)) != std::string::npos; start = slash + 1) {
-            part = item.inner.substr(start, slash - start);
-            std::string partStem, partExtension;
-            SplitName(part, &partStem, &partExtension);
-            folders += (IsContainerName(part) ? partStem : part) + "/";
-        }
+        for (size_t slash; (slash = item.inner.find('/', start)) != std::string::npos; start = slash + 1)
+            folders += InnerFolderName(item.inner.substr(start, slash - start)) + "/";
         AddFile(input + "/" + item.inner, outFolder + stem + "/" + folders, 0, nullptr, found);
         found->back().failure = item.failure;
         found->back().container = input;
+        found->back().root = outFolder;
         found->back().containerFolder = outFolder + stem + "/";
         found->back().containerDevice = (uint64_t)st.st_dev;
         found->back().containerInode = (uint64_t)st.st_ino;
@@ -125,6 +166,7 @@ static void AddFile(const std::string& input, const std::string& outFolder, int 
     FoundFile f;
     f.input = input;
     f.outFolder = outFolder;
+    f.root = outFolder;
     SplitName(BaseName(input), &f.stem, &f.extension);
     f.named = named;
     f.identified = st != nullptr;
@@ -222,15 +264,38 @@ std::string NotRegularReason(unsigned mode)
     return "not a regular file";
 }
 
-// Where output would be, as a key that is the same for every spelling of
-// it: the device and inode of its folder with its name, while the folder
-// exists.
+// Where path would be, as a key that is the same for every spelling of
+// it: the device and inode of the nearest folder on its way that exists,
+// then the parts after that folder, "." left out and ".." taking back the
+// part before it (those folders do not exist yet, and are made as spelled).
+static std::string PlaceKey(const std::string& path)
+{
+    std::vector<std::string> rest;
+    std::string folder = path;
+    struct stat st;
+    for (;;) {
+        while (!folder.empty() && folder.back() == '/' && folder.size() > 1) folder.pop_back();
+        if (folder.empty() ? stat(".", &st) == 0 : stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) break;
+        if (folder.empty() || folder == "/") return "path:" + path;
+        size_t slash = folder.rfind('/');
+        rest.push_back(slash == std::string::npos ? folder : folder.substr(slash + 1));
+        folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + (slash == 0));
+    }
+    std::vector<std::string> parts;
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) {
+        if (it->empty() || *it == ".") continue;
+        if (*it == ".." && !parts.empty()) parts.pop_back();
+        else parts.push_back(*it);
+    }
+    std::string key = std::to_string((uint64_t)st.st_dev) + ":" + std::to_string((uint64_t)st.st_ino);
+    for (const std::string& part : parts) key += "/" + part;
+    return key;
+}
+
+// Where output would be, however spelled (see PlaceKey).
 static std::string OutputKey(const std::string& output)
 {
-    std::string folder = FolderPart(output);
-    struct stat st;
-    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return "path:" + output;
-    return std::to_string((uint64_t)st.st_dev) + ":" + std::to_string((uint64_t)st.st_ino) + "/" + BaseName(output);
+    return PlaceKey(output);
 }
 
 typedef std::pair<uint64_t, uint64_t> FileIdentity;
@@ -261,18 +326,25 @@ void CollectConvertJobs(const ConvertOptions& options, std::vector<ConvertJob>* 
         if (f.identified && !inputs.insert(FileIdentity(f.device, f.inode)).second) continue;
         found.push_back(f);
     }
+    // No output replaces a disk image or archive of the run either.
+    for (const FoundFile& f : all)
+        if (!f.container.empty()) inputs.insert(FileIdentity(f.containerDevice, f.containerInode));
 
     // Containers of one run that would share a folder ("pics.zip" and
     // "pics.lzh") keep their extension in it ("pics_zip/", "pics_lzh/").
     std::map<std::string, std::string> folderOwner;
     std::map<std::string, int> folderShared;
-    for (const FoundFile& f : found) {
+    std::vector<std::string> folderKeys(found.size());
+    for (size_t i = 0; i < found.size(); i++) {
+        const FoundFile& f = found[i];
         if (f.container.empty()) continue;
-        auto owner = folderOwner.emplace(f.containerFolder, f.container).first;
-        if (owner->second != f.container) folderShared[f.containerFolder] = 1;
+        folderKeys[i] = PlaceKey(f.containerFolder);
+        auto owner = folderOwner.emplace(folderKeys[i], f.container).first;
+        if (owner->second != f.container) folderShared[folderKeys[i]] = 1;
     }
-    for (FoundFile& f : found) {
-        if (f.container.empty() || !folderShared.count(f.containerFolder)) continue;
+    for (size_t i = 0; i < found.size(); i++) {
+        FoundFile& f = found[i];
+        if (f.container.empty() || !folderShared.count(folderKeys[i])) continue;
         std::string stem, containerExtension;
         SplitName(BaseName(f.container), &stem, &containerExtension);
         std::string folder = f.containerFolder.substr(0, f.containerFolder.size() - 1) + "_" + containerExtension + "/";
@@ -280,15 +352,16 @@ void CollectConvertJobs(const ConvertOptions& options, std::vector<ConvertJob>* 
     }
 
     const char* extension = OutputExtension(options.format);
-    std::vector<std::string> outputs(found.size());
+    std::vector<std::string> outputs(found.size()), keys(found.size());
     std::map<std::string, int> claims;
     for (size_t i = 0; i < found.size(); i++) {
         outputs[i] = found[i].outFolder + found[i].stem + "." + extension;
-        claims[outputs[i]]++;
+        keys[i] = OutputKey(outputs[i]);
+        claims[keys[i]]++;
     }
     // Names claimed twice take the input's extension into the stem.
     for (size_t i = 0; i < found.size(); i++)
-        if (claims[outputs[i]] > 1 && !found[i].extension.empty())
+        if (claims[keys[i]] > 1 && !found[i].extension.empty())
             outputs[i] = found[i].outFolder + found[i].stem + "_" + found[i].extension + "." + extension;
 
     std::map<std::string, size_t> firstClaim;
@@ -302,6 +375,9 @@ void CollectConvertJobs(const ConvertOptions& options, std::vector<ConvertJob>* 
         job.identified = found[i].identified;
         job.device = found[i].device;
         job.inode = found[i].inode;
+        if (!options.info && job.failure.empty() && !StaysInFolder(found[i].root, outputs[i]))
+            job.failure = "its output " + outputs[i] + " would lie outside " +
+                          (found[i].root.empty() ? std::string(".") : found[i].root);
         if (!options.info && job.failure.empty()) {
             std::string key = OutputKey(outputs[i]);
             auto claim = firstClaim.find(key);

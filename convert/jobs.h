@@ -31,6 +31,9 @@ struct ConvertJob {
 // outputs would share a name keep their extension in it ("pic_neo.png");
 // outputs that would still coincide (by folder and name, however spelled)
 // fail all but the first, and an output that is an input of the run fails.
+// A container's files go to a folder named after it; a name whose stem is
+// only dots ("...zip") is spelled with '_' for its dots ("___zip"), and an
+// output that would still leave its folder fails.
 void CollectConvertJobs(const ConvertOptions& options, std::vector<ConvertJob>* jobs);
 
 // Why an entry of this st_mode is not converted ("a named pipe, not a

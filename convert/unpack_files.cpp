@@ -66,10 +66,13 @@ static int ReadHead(const std::string& path, const PackerRow** packer, std::stri
     return 1;
 }
 
+typedef std::set<std::pair<dev_t, ino_t>> FileIdentities;
+
 // Unpacks one file to output. Returns 1 written, 0 not packed, -1 failed
-// (*why says).
-static int UnpackOne(const std::string& input, const std::string& output, int replace, std::string* why,
-                     uint32_t* sizes)
+// (*why says). An output that is one of inputs (the files of the run) is
+// never written.
+static int UnpackOne(const std::string& input, const std::string& output, int replace, const FileIdentities& inputs,
+                     std::string* why, uint32_t* sizes)
 {
     struct stat st;
     if (stat(input.c_str(), &st) != 0) return *why = std::string("cannot read it: ") + strerror(errno), -1;
@@ -102,8 +105,11 @@ static int UnpackOne(const std::string& input, const std::string& output, int re
     } else if (result != UNPACK_DONE) {
         *why = UnpackFailureText(result, packer);
     } else {
+        struct stat there;
         if (SameFile(input, output)) {
             *why = "its output " + output + " is the file itself";
+        } else if (stat(output.c_str(), &there) == 0 && inputs.count({there.st_dev, there.st_ino})) {
+            *why = "its output " + output + " is an input of this run";
         } else {
             std::vector<uint8_t> bytes(data, data + size);
             if (MakeParentFolders(output, why) && WriteOutputFile(output, bytes, replace, why)) {
@@ -165,7 +171,7 @@ int UnpackFiles(const ConvertOptions& options)
     // One file named twice (by any spelling) is one job; two files of one
     // name would share an output, and the second never replaces what the
     // first wrote in this run, --force or not.
-    std::set<std::pair<dev_t, ino_t>> seen;
+    FileIdentities seen, inputs;
     std::map<std::string, std::string> writtenFor;
     // A folder is taken as conversion takes it: its files (its folders'
     // too with -r), each written at its path below the folder.
@@ -176,6 +182,11 @@ int UnpackFiles(const ConvertOptions& options)
             AddFolderFiles(input, options.outDir, options.recursive, &jobs);
         else
             jobs.push_back({input, options.outDir + "/" + BaseName(input), 1});
+    }
+    // No output replaces a file of the run, read before or after it.
+    for (const UnpackJob& job : jobs) {
+        struct stat st;
+        if (stat(job.input.c_str(), &st) == 0 && S_ISREG(st.st_mode)) inputs.insert({st.st_dev, st.st_ino});
     }
     for (const UnpackJob& job : jobs) {
         const std::string& input = job.input;
@@ -193,7 +204,7 @@ int UnpackFiles(const ConvertOptions& options)
         }
         std::string why;
         uint32_t sizes[2] = {0, 0};
-        switch (UnpackOne(input, output, options.force, &why, sizes)) {
+        switch (UnpackOne(input, output, options.force, inputs, &why, sizes)) {
         case 1:
             written++;
             writtenFor[output] = input;

@@ -29,8 +29,16 @@ enum {
     CR_MOST_DATA = 64 * 1024,     // larger files are not searched
     CR_WAYS_PER_BYTE = 16,        // ways of reading kept at each data byte
     CR_STATES_PER_BYTE = 16,      // the search gives up past so many states
+    CR_STATES_AT_ONE_BYTE = 128,  // states kept at one data byte (real files reach about 60)
     CR_MOST_IN_ONE_RUN = 3,       // lost bytes looked for in one run's data
+    CR_MOST_SCAN_BYTES = 8 << 20,  // larger pictures are not searched (real ones are far smaller)
 };
+// The work of the whole repair, in units of about 50 instructions (a state
+// reached counts 6, the colour cost of a byte 8 for each plane and 16):
+// past it the search gives up, and the placing of lost bytes keeps the
+// places found so far. The largest real damaged file known (2_dbox.img,
+// 29,947 bytes) takes 3.7 million.
+static const uint64_t CR_MOST_WORK = 4500000;
 
 enum CrStepKind : uint8_t { STEP_SOLID, STEP_LOST_SOLID, STEP_LITERAL, STEP_PATTERN, STEP_REPEAT };
 
@@ -42,6 +50,8 @@ struct CrStep {
     uint8_t countLost;  // the item's count byte was a 0D
     uint8_t dataLost;   // 0D bytes of the run's data (or the repetition's count)
 };
+
+static const uint32_t CR_NONE = UINT32_MAX;
 
 // The states reached, in an open-addressed table kept at most half full.
 struct CrStates {
@@ -80,20 +90,37 @@ struct CrStates {
     }
 };
 
+// A state waiting to be taken further, in a list of its data position's.
+struct CrWaiting {
+    uint32_t cost, pos, next;
+};
+
 struct CrSearch {
     const RGBQUAD* colours;  // of the pixel values
     const uint8_t* data;
     size_t length;
     size_t planeBytes, lineBytes, total, patternLength;
     CrStates steps;
-    std::priority_queue<std::tuple<uint32_t, uint32_t, uint32_t>, std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>,
-                        std::greater<std::tuple<uint32_t, uint32_t, uint32_t>>>
-        queue;  // (data position, cost, scan-line position)
+    std::vector<uint16_t> countAt;  // states at each data position
+    std::vector<CrWaiting> waiting;
+    std::vector<uint32_t> waitingAt;  // the first waiting state of each data position
+    // The data position being taken further, and its waiting states from
+    // next on, in order of cost, then scan-line position (packed into one
+    // number: cost above, position below).
+    size_t current;
+    std::vector<uint64_t> order;
+    size_t next;
+    mutable uint64_t work;  // counted against CR_MOST_WORK, by the placing too
 };
 
 static uint64_t CrState(size_t at, size_t pos)
 {
     return (uint64_t)at << 32 | pos;
+}
+
+static const CrStep& StepOf(CrSearch* s, uint64_t key)
+{
+    return s->steps.At(key);
 }
 
 // 1 when n bytes from scan-line position pos stay inside one plane's line.
@@ -114,14 +141,25 @@ static void Reach(CrSearch* s, uint64_t from, size_t at, size_t pos, uint32_t co
                   int dataLost)
 {
     if (at > s->length || pos > s->total) return;
+    s->work += 6;
     uint64_t key = CrState(at, pos);
     CrStates::Slot* slot = s->steps.Place(key);
     if (slot->key == key && slot->step.cost <= cost) return;
-    if (slot->key != key) slot = s->steps.Take(slot, key);
+    if (slot->key != key) {
+        if (s->countAt[at] >= CR_STATES_AT_ONE_BYTE) return;
+        s->countAt[at]++;
+        slot = s->steps.Take(slot, key);
+    }
     slot->step = CrStep{from, cost, kind, (uint8_t)countLost, (uint8_t)dataLost};
-    s->queue.emplace((uint32_t)at, cost, (uint32_t)pos);
+    if (at == s->current) {
+        // A lost solid run: the same data position at a higher cost.
+        uint64_t entry = (uint64_t)cost << 32 | pos;
+        s->order.insert(std::upper_bound(s->order.begin() + (ptrdiff_t)s->next, s->order.end(), entry), entry);
+    } else {
+        s->waiting.push_back(CrWaiting{cost, (uint32_t)pos, s->waitingAt[at]});
+        s->waitingAt[at] = (uint32_t)(s->waiting.size() - 1);
+    }
 }
-
 // The readings of the item at data position at, scan-line position pos.
 static void ReadItemWays(CrSearch* s, size_t at, size_t pos, uint32_t cost)
 {
@@ -154,30 +192,43 @@ static void ReadItemWays(CrSearch* s, size_t at, size_t pos, uint32_t cost)
     }
 }
 
-// Finds the reading; returns the state it ends in, or 0 with none.
+// Finds the reading; returns the state it ends in, or 0 with none. The
+// states are taken further in the order of their data position, then of
+// their cost, then of their scan-line position.
 static int SearchLostCrs(CrSearch* s, uint64_t* end)
 {
-    std::vector<uint8_t> waysAt(s->length + 1, 0);
+    s->countAt.assign(s->length + 1, 0);
+    s->waitingAt.assign(s->length + 1, CR_NONE);
     size_t mostStates = CR_STATES_PER_BYTE * (s->length + 1);
     size_t mostSteps = CR_WAYS_PER_BYTE * (s->length + 1);
     uint32_t bestCost = UINT32_MAX;
-    Reach(s, 0, 0, 0, 0, STEP_SOLID, 0, 0);
-    s->steps.Place(0)->step.from = UINT64_MAX;
+    s->current = SIZE_MAX;
+    s->next = 0;
+    Reach(s, UINT64_MAX, 0, 0, 0, STEP_SOLID, 0, 0);
     size_t expanded = 0;
-    while (!s->queue.empty() && expanded < mostSteps && s->steps.count < mostStates) {
-        auto [at, cost, pos] = s->queue.top();
-        s->queue.pop();
-        if (s->steps.At(CrState(at, pos)).cost != cost || waysAt[at] >= CR_WAYS_PER_BYTE) continue;
-        waysAt[at]++;
-        expanded++;
-        if (pos == s->total) {
-            if (s->length - at <= 2 && cost < bestCost) {
-                bestCost = cost;
-                *end = CrState(at, pos);
+    for (size_t at = 0; at <= s->length && expanded < mostSteps && s->steps.count < mostStates; at++) {
+        s->current = at;
+        s->order.clear();
+        for (uint32_t w = s->waitingAt[at]; w != CR_NONE; w = s->waiting[w].next)
+            s->order.push_back((uint64_t)s->waiting[w].cost << 32 | s->waiting[w].pos);
+        std::sort(s->order.begin(), s->order.end());
+        int ways = 0;
+        for (s->next = 0; s->next < s->order.size() && expanded < mostSteps && s->steps.count < mostStates;) {
+            if (s->work > CR_MOST_WORK) return 0;
+            uint64_t entry = s->order[s->next++];
+            uint32_t cost = (uint32_t)(entry >> 32), pos = (uint32_t)entry;
+            if (s->steps.At(CrState(at, pos)).cost != cost || ways >= CR_WAYS_PER_BYTE) continue;
+            ways++;
+            expanded++;
+            if (pos == s->total) {
+                if (s->length - at <= 2 && cost < bestCost) {
+                    bestCost = cost;
+                    *end = CrState(at, pos);
+                }
+                continue;
             }
-            continue;
+            ReadItemWays(s, at, pos, cost);
         }
-        ReadItemWays(s, at, pos, cost);
     }
     return bestCost != UINT32_MAX && bestCost > 0;
 }
@@ -212,6 +263,7 @@ static int ColourDistance(const RGBQUAD& a, const RGBQUAD& b)
 static int ByteCost(const CrSearch& s, const std::vector<uint8_t>& scan, size_t line, size_t plane, size_t x,
                     uint8_t value)
 {
+    s.work += 8 * (s.lineBytes / s.planeBytes + 2);
     int cost = 0;
     for (int k = 0; k < 8; k++) {
         unsigned v = PixelValue(s, scan, line, x, k, plane) | (unsigned)((value >> (7 - k)) & 1) << plane;
@@ -237,6 +289,7 @@ static int BytesCost(const CrSearch& s, const std::vector<uint8_t>& scan, size_t
 // in colour to those above and below them.
 static void PlaceLostByte(const CrSearch& s, CrPiece* run, std::vector<uint8_t>* scan)
 {
+    if (s.work > CR_MOST_WORK) return;  // the byte stays at the run's end
     size_t line = run->pos - run->pos % s.lineBytes, plane = run->pos % s.lineBytes / s.planeBytes;
     size_t x0 = run->pos % s.planeBytes, n = run->bytes.size();
     const uint8_t* real = run->real;
@@ -266,6 +319,7 @@ static void PlaceLostByte(const CrSearch& s, CrPiece* run, std::vector<uint8_t>*
 // colour to those above and below. Returns the index it ends at.
 static size_t PlaceLostSolid(const CrSearch& s, std::vector<CrPiece>* pieces, size_t i, std::vector<uint8_t>* scan)
 {
+    if (s.work > CR_MOST_WORK) return i;  // the run stays where the search put it
     std::vector<CrPiece>& p = *pieces;
     size_t start = p[i].pos, lineEnd = start - start % s.planeBytes + s.planeBytes, last = i;
     while (last + 1 < p.size() && last - i < 16 && p[last + 1].kind != STEP_REPEAT && !p[last + 1].bytes.empty() &&
@@ -301,7 +355,7 @@ static std::vector<uint8_t> PutBackCrs(CrSearch& s, uint64_t end)
 {
     std::vector<std::pair<uint64_t, CrStep>> path;
     for (uint64_t at = end; at != 0;) {
-        const CrStep& step = s.steps.At(at);
+        const CrStep& step = StepOf(&s, at);
         path.emplace_back(at, step);
         at = step.from;
     }
@@ -361,12 +415,16 @@ int RepairGemLostCrs(ByteReader data, const GemPlanarShape& shape, const RGBQUAD
     if (shape.planes < 1 || shape.planes > 8 || shape.patternLength < 1 || shape.patternLength > 8) return 0;
     if (data.length > CR_MOST_DATA || memchr(data.base, CR, data.length)) return 0;
     CrSearch s;
+    s.work = 0;
+    s.current = SIZE_MAX;
+    s.next = 0;
     s.colours = colours;
     s.data = data.base;
     s.length = data.length;
     s.planeBytes = (shape.width + 7) / 8;
     s.lineBytes = s.planeBytes * (size_t)shape.planes;
     s.total = s.lineBytes * shape.height;
+    if (s.total > CR_MOST_SCAN_BYTES) return 0;
     s.patternLength = (size_t)shape.patternLength;
     uint64_t end = 0;
     if (!SearchLostCrs(&s, &end)) return 0;

@@ -33,6 +33,22 @@ struct PaintworksLayout {
     uint32_t bytes;  // of the unpacked picture
 };
 
+// 1 when the header carries the "ANvisionA" id, or else holds 16 ST colour
+// words (bits 12-15 clear) that are not all one colour: a file of zeros,
+// say, is no picture.
+static int IdOrPaletteShown(const uint8_t* bytes)
+{
+    if (memcmp(bytes + PAINTWORKS_ID_OFFSET, "ANvisionA", 9) == 0) return 1;
+    ByteReader r = MakeReader(bytes + PAINTWORKS_PALETTE_OFFSET, 32);
+    unsigned first = Get16BE(&r), differ = 0, stColours = (first & 0xF000) == 0;
+    for (int i = 1; i < 16; i++) {
+        unsigned word = Get16BE(&r);
+        stColours &= (word & 0xF000) == 0;
+        differ |= word != first;
+    }
+    return stColours && differ;
+}
+
 // Reads the layout from the header; page is the name's guess for a header
 // without the "ANvisionA" id. Returns 0 for a header cut short or a
 // resolution of no screen.
@@ -51,6 +67,7 @@ static int ReadPaintworksLayout(const uint8_t* bytes, uint32_t size, int page, P
         layout->packed = (flags & PAINTWORKS_PACKED) != 0;
     }
     if (resolution > 2) return 0;
+    if (!IdOrPaletteShown(bytes)) return 0;
     layout->planes = StPlanesOfResolution((int)resolution);
     layout->bytes = (uint32_t)ST_SCREEN_BYTES * (layout->page ? 2 : 1);
     return 1;

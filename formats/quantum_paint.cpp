@@ -48,10 +48,15 @@ const char* QuantumPaintRefusal(const uint8_t* bytes, uint32_t size)
     if (size > QUANTUM_PAINT_LARGEST_FILE) return "The file is too large for a QuantumPaint picture";
     if (size < QPAINT_HEADER_BYTES) return "The QuantumPaint picture is cut short";
     ByteReader r = MakeReader(bytes, size);
-    Skip(&r, 3);
+    // Every QuantumPaint file starts with three zero bytes; one as it stands
+    // has 16 ST colour words at 4 (bits 12-15 clear) where a packed one has
+    // its 0x8001.
+    int zeros = Get8(&r) == 0 && Get8(&r) == 0 && Get8(&r) == 0;
     size_t colourBytes = QuantumColourBytes(Get8(&r));
     int packed = Get16BE(&r) == QPAINT_PACKED;
-    if (!colourBytes) return "Not a QuantumPaint picture";
+    int colourWords = 1;
+    for (int i = 0; i < 16; i++) colourWords &= (Get16BE(&r) & 0xF000) == 0;
+    if (!zeros || !colourBytes || (!packed && !colourWords)) return "Not a QuantumPaint picture";
     if (!packed && (uint64_t)size < QPAINT_HEADER_BYTES + colourBytes + ST_SCREEN_BYTES)
         return "The QuantumPaint picture is cut short";
     return nullptr;

@@ -3,19 +3,22 @@
 // pixmoor.thumbnailer:
 //   pixmoor-thumbnail SIZE INPUT OUTPUT
 // It writes a PNG of INPUT whose longer side is SIZE pixels (the picture's
-// own size when that is smaller) to OUTPUT, the path exactly as given.
-// Exit status 0 when written; 1 with nothing written when the file is not
-// a picture the program shows or the PNG cannot be written; 2 for a wrong
-// command line.
+// own size when that is smaller) to OUTPUT, the path exactly as given,
+// whole or not at all. Exit status 0 when written; 1 with nothing changed
+// when the file is not a picture the program shows, OUTPUT is INPUT or no
+// regular file, or the PNG cannot be written; 2 for a wrong command line.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
+#include "convert/output_file.h"
 #include "render/picture.h"
 #include "render/png_writer.h"
 #include "res/version.h"
@@ -33,27 +36,17 @@ static int ParseSize(const char* text)
     return (int)value;
 }
 
-// Writes bytes to path, replacing what was there. Returns 1, or 0 with
-// errno, having removed a partly written file.
-static int WriteWhole(const char* path, const std::vector<uint8_t>& bytes)
+// Why OUTPUT cannot take the thumbnail, or null: it is INPUT itself (by
+// device and inode, however spelled), or something other than a regular
+// file or a link (a device, a pipe, a folder), which is left as it is.
+static const char* OutputRefusal(const char* input, const char* output)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += (size_t)n;
-    }
-    int saved = errno;
-    int ok = done == bytes.size();
-    if (close(fd) != 0 && ok) ok = 0, saved = errno;
-    if (!ok) {
-        unlink(path);
-        errno = saved ? saved : EIO;
-    }
-    return ok;
+    struct stat in, out;
+    if (lstat(output, &out) != 0) return nullptr;
+    if (!S_ISREG(out.st_mode) && !S_ISLNK(out.st_mode)) return "not a regular file, left as it is";
+    if (stat(input, &in) == 0 && stat(output, &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return "it is the input itself";
+    return nullptr;
 }
 
 static const char kUsage[] =
@@ -68,6 +61,39 @@ static const char kUsage[] =
     "\n"
     "Exit status: 0 when written; 1 with nothing written when INPUT is not a picture Pixmoor\n"
     "shows or the PNG cannot be written; 2 for a wrong command line.\n";
+
+// 1 when path is a regular file (not a link) of no bytes.
+static int IsEmptyRegularFile(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// Writes bytes into the empty file at path. Returns 1, or 0 with *error and
+// the file empty again, as it was.
+static int WriteIntoEmptyFile(const char* path, const std::vector<uint8_t>& bytes, std::string* error)
+{
+    int fd = open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) {
+        *error = std::string(path) + ": " + (fd < 0 ? strerror(errno) : "it changed before it was written");
+        if (fd >= 0) close(fd);
+        return 0;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (size_t)n;
+    }
+    int saved = errno;
+    int ok = done == bytes.size();
+    if (!ok && ftruncate(fd, 0) != 0) ok = 0;  // it held nothing before
+    if (close(fd) != 0 && ok) ok = 0, saved = errno;
+    if (!ok) *error = std::string("cannot write ") + path + ": " + strerror(saved ? saved : EIO);
+    return ok;
+}
 
 int main(int argc, char** argv)
 {
@@ -84,6 +110,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: pixmoor-thumbnail SIZE INPUT OUTPUT (SIZE from 1 to %d)\n", LARGEST_SIZE);
         fprintf(stderr, "Try pixmoor-thumbnail --help.\n");
         return 2;
+    }
+    if (const char* why = OutputRefusal(argv[2], argv[3])) {
+        fprintf(stderr, "pixmoor-thumbnail: %s: %s\n", argv[3], why);
+        return 1;
     }
     Thumbnail thumbnail;
     ThumbnailStatus status = MakeFileThumbnail(argv[2], size, &thumbnail);
@@ -104,8 +134,15 @@ int main(int argc, char** argv)
         fprintf(stderr, "pixmoor-thumbnail: %s: libpng could not encode the thumbnail\n", argv[2]);
         return 1;
     }
-    if (!WriteWhole(argv[3], png)) {
-        fprintf(stderr, "pixmoor-thumbnail: %s: %s\n", argv[3], strerror(errno));
+    // An empty file the thumbnail service made for the thumbnail is written
+    // in place: the service reads back the file it made. Anything else goes
+    // to a temporary file beside OUTPUT, renamed over it once whole: what
+    // was at OUTPUT stays until then (a link is replaced, never its target).
+    std::string error;
+    int written = IsEmptyRegularFile(argv[3]) ? WriteIntoEmptyFile(argv[3], png, &error)
+                                              : WriteOutputFile(argv[3], png, 1, &error);
+    if (!written) {
+        fprintf(stderr, "pixmoor-thumbnail: %s\n", error.c_str());
         return 1;
     }
     return 0;

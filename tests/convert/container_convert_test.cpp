@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "convert/output_file.h"
 #include "tests/convert/convert_support.h"
@@ -186,13 +187,16 @@ TEST_F(ContainerConvert, ContainersInsideContainersToDepthTwo)
     Bytes zipOfMsa = MakeZip({{"disks/small.msa", MakeMsa(innerDisk.image, 9, 2, {0, 1})}, {"deeper.zip", MakeZip({{"x.zip", innerZip}})}});
     std::string st = WriteTempFile("outer.st", outer.image), zip = WriteTempFile("outer.zip", zipOfMsa);
     RunResult r = RunConvert({"-o", TempDir() + "/out", st, zip});
-    EXPECT_NE(r.err.find("3 converted, 1 refused, 0 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 converted, 0 refused, 1 failed"), std::string::npos) << r.err;
     Bytes want = ReadFileBytes(TempDir() + "/out/outer_st/A.png");
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(ReadFileBytes(TempDir() + "/out/outer_st/ARC/PICS/IN.png"), want);
     EXPECT_EQ(ReadFileBytes(TempDir() + "/out/outer_zip/disks/small/IN.png"), want);
-    // Three deep: the innermost archive is a file, which no format takes.
-    EXPECT_NE(r.err.find("outer.zip/deeper.zip/x.zip: refused"), std::string::npos) << r.err;
+    // Three deep: the innermost archive is not opened, and says so.
+    EXPECT_NE(r.err.find("outer.zip/deeper.zip/x.zip: failed: a disk image or archive inside 2 others, which is not "
+                         "opened (those inside one other are)"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(ContainerConvert, EntriesOutsideTheFolderOrTheCapsAreRefused)
@@ -325,4 +329,220 @@ TEST_F(ContainerConvert, WorkersReadOneArchiveTogether)
     EXPECT_NE(one.err.find("25 converted, 0 refused, 0 failed"), std::string::npos) << one.err;
     EXPECT_EQ(four.err, one.err);
     ExpectSameOutputs(TempDir() + "/one", TempDir() + "/four");
+}
+
+namespace {
+
+// Every file below folder with its bytes.
+std::map<std::string, Bytes> Snapshot(const std::string& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const std::string& f : ListTree(folder)) files[f] = ReadFileBytes(folder + "/" + f);
+    return files;
+}
+
+// A floppy image holding a file whose 8.3 name is base "..", extension ZIP.
+Bytes DiskWithDotsZip(const Bytes& zip)
+{
+    BuiltDisk disk = BuildFat12Disk({{"XX.ZIP", zip}});
+    static const char entry[] = "XX      ZIP";
+    auto at = std::search(disk.image.begin(), disk.image.end(), entry, entry + 11);
+    EXPECT_NE(at, disk.image.end());
+    if (at != disk.image.end()) at[0] = at[1] = '.';
+    return disk.image;
+}
+
+}  // namespace
+
+// Containers whose names are only dots before the extension ("...zip" would
+// give the folder "..", "..zip" the folder "."), met as files, inside
+// archives and inside a disk image: every output stays in the output folder
+// under a safe spelling, and nothing outside it changes, --force or not.
+TEST_F(ContainerConvert, NamesOfDotsNeverLeaveTheOutputFolder)
+{
+    Bytes a = MakeDegasFile(0, kTestPalette, Stripes), b = MakeDegasFile(0, kTestPalette, Dots);
+    Bytes inner = MakeZip({{"holiday.PI1", b}});
+    Put("run/in/...zip", MakeZip({{"PIC.PI1", a}}));
+    Put("run/in/..zip", MakeZip({{"X.PI1", a}}));
+    Put("run/in/pics.zip", MakeZip({{"...zip/holiday.PI1", b}, {"../evil.PI1", a}}));
+    Put("run/in/nested.zip", MakeZip({{"...zip", inner}}));
+    Put("run/in/disk.st", DiskWithDotsZip(inner));
+    Put("run/in/holiday.png", Bytes(10, 'u'));  // the user's own file beside the archives
+    Put("run/holiday.png", Bytes(10, 'v'));
+    Put("run/PIC.png", Bytes(10, 'w'));
+    Put("run/out/keep.txt", Bytes(3, 'k'));
+    std::map<std::string, Bytes> before = Snapshot(TempDir() + "/run");
+    for (const char* force : {"--no-progress", "--force"}) {
+        SCOPED_TRACE(force);
+        std::string out = TempDir() + "/run/out";
+        RunResult r = RunConvert({force, "-o", out, TempDir() + "/run/in"});
+        EXPECT_NE(r.err.find("5 converted"), std::string::npos) << r.err;
+        std::map<std::string, Bytes> after = Snapshot(TempDir() + "/run");
+        for (auto& f : before) EXPECT_EQ(after[f.first], f.second) << f.first;
+        std::vector<std::string> made;
+        for (auto& f : after)
+            if (!before.count(f.first)) made.push_back(f.first);
+        EXPECT_EQ(made, (std::vector<std::string>{"out/___zip/PIC.png", "out/__zip/X.png", "out/disk/___ZIP/holiday.png",
+                                                  "out/nested/___zip/holiday.png", "out/pics/___zip/holiday.png"}));
+    }
+    // Without -o the outputs go beside the containers, in folders of their own.
+    RunResult r = RunConvert({"--force", TempDir() + "/run/in/...zip", TempDir() + "/run/in/..zip"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FileExists(TempDir() + "/run/in/___zip/PIC.png"), 1);
+    EXPECT_EQ(FileExists(TempDir() + "/run/in/__zip/X.png"), 1);
+    for (auto& f : before) EXPECT_EQ(ReadFileBytes(TempDir() + "/run/" + f.first), f.second) << f.first;
+}
+
+// Outputs are told apart by where they will be, not by their spelling: two
+// containers whose folders are one folder spelled two ways keep their
+// extensions, and a second output to one place fails whatever --force says.
+TEST_F(ContainerConvert, OutputsOfOnePlaceAreFoundHoweverSpelled)
+{
+    Bytes a = MakeDegasFile(0, kTestPalette, Stripes), b = MakeDegasFile(0, kTestPalette, Dots);
+    Put("w/pics.zip", MakeZip({{"PIC.PI1", a}}));
+    Put("w/pics.ZIP", MakeZip({{"PIC.PI1", b}}));
+    Put("w/x/keep", Bytes(1, 0));
+    RunResult r = RunConvert({"--force", "pics.zip", "x/../pics.ZIP"}, TempDir() + "/w");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadFileBytes(TempDir() + "/w/pics_zip/PIC.png"), ReadFileBytes(TempDir() + "/w/pics_ZIP/PIC.png"));
+    EXPECT_FALSE(ReadFileBytes(TempDir() + "/w/pics_zip/PIC.png").empty());
+
+    // t/P.PI1 and the P.PI1 of t.zip both aim at t/P.png, with and without
+    // the input's extension: the second fails and the first picture stays.
+    Put("t/t/P.PI1", a);
+    Put("t/t.zip", MakeZip({{"P.PI1", b}}));
+    for (const char* force : {"--no-progress", "--force"}) {
+        SCOPED_TRACE(force);
+        r = RunConvert({force, "-r", "-o", TempDir() + "/t_out", TempDir() + "/t"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("1 converted, 0 refused, 1 failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is written for " + TempDir() + "/t/t"), std::string::npos) << r.err;
+        ASSERT_EQ(ListTree(TempDir() + "/t_out").size(), 1u);
+        ASSERT_EQ(system(("rm -rf '" + TempDir() + "/t_out'").c_str()), 0);
+    }
+}
+
+// Folders of a disk that share clusters (one folder starting inside
+// another, a folder's chain running into a file's) would give the same
+// entries again and again: each is named cross-linked and left out, the
+// rest converted. A disk gives at most 16384 entries.
+TEST_F(ContainerConvert, CrossLinkedFoldersAreNamedAndBounded)
+{
+    Bytes picture = MakeDegasFile(0, kTestPalette, Stripes);
+    BuiltDisk disk = BuildFat12Disk({{"A/P1.PI1", picture}, {"A/Z.TXT", Bytes(1024, 0)}, {"B/P2.PI1", picture}});
+    SetFatEntry(&disk, disk.chains["A"].back(), disk.chains["A/Z.TXT"][0]);
+    static const char entryB[] = "B          \x10";
+    auto at = std::search(disk.image.begin(), disk.image.end(), entryB, entryB + 12);
+    ASSERT_NE(at, disk.image.end());
+    at[26] = (uint8_t)disk.chains["A"][0];
+    at[27] = (uint8_t)(disk.chains["A"][0] >> 8);
+    std::string in = WriteTempFile("cross.st", disk.image);
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("1 converted, 0 refused, 2 failed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("A/Z.TXT: failed: its cluster " + std::to_string(disk.chains["A/Z.TXT"][0]) +
+                         " is one of folder A: the file and the folder are cross-linked"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("folder B starts in a cluster of folder A"), std::string::npos) << r.err;
+    EXPECT_EQ(ListTree(TempDir() + "/out"), std::vector<std::string>{"cross/A/P1.png"});
+
+    // A folder of more entries than the bound: the first are listed.
+    std::vector<DiskFile> many;
+    for (int i = 0; i < 16500; i++) many.push_back({"M/F" + std::to_string(i) + ".TXT", Bytes()});
+    std::string full = WriteTempFile("many.st", BuildFat12Disk(many).image);
+    r = RunConvert({"--list", full});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("16383 files"), std::string::npos) << r.out.substr(0, 300);
+    EXPECT_NE(r.err.find("the disk gives more than 16384 files and folders, more than any floppy holds"), std::string::npos)
+        << r.err;
+}
+
+// A ZIP entry whose header states fewer bytes than it inflates to stops
+// where it passes the stated size, before it costs more.
+TEST_F(ContainerConvert, AnEntryStopsWhereItPassesItsStatedSize)
+{
+    Bytes zip = MakeZip({{"BOMB.PI1", Bytes(1 << 20, 0)}, {"OK.PI1", MakeDegasFile(0, kTestPalette, Dots)}});
+    // The uncompressed size in the central directory (offset 24), the local
+    // header (22) and a data descriptor (12 after its signature), where set.
+    auto put = [&](size_t at) {
+        if (zip[at] | zip[at + 1] | zip[at + 2] | zip[at + 3]) zip[at] = 100, zip[at + 1] = zip[at + 2] = zip[at + 3] = 0;
+    };
+    const uint8_t local[] = {'P', 'K', 3, 4}, central[] = {'P', 'K', 1, 2}, descriptor[] = {'P', 'K', 7, 8};
+    auto first = [&](const uint8_t* sig) { return (size_t)(std::search(zip.begin(), zip.end(), sig, sig + 4) - zip.begin()); };
+    size_t at = first(local), dir = first(central), desc = first(descriptor);
+    ASSERT_LT(dir, zip.size());
+    put(at + 22);
+    put(dir + 24);
+    if (desc < dir) put(desc + 12);
+    std::string in = WriteTempFile("bomb.zip", zip);
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("BOMB.PI1: failed: it unpacks to more than the 100 bytes its header states"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 converted, 0 refused, 1 failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << r.err;
+}
+
+// Paths inside a container as long as the system allows outside one: the
+// loader reads them (a mural's palette beside it too) whatever the length
+// of the container's own path.
+TEST_F(ContainerConvert, LongPathsInsideAreReadAsOutsideOne)
+{
+    std::vector<DiskFile> files = Pictures();
+    std::string deep = std::string(60, 'a') + "/" + std::string(60, 'b') + "/" + std::string(60, 'c') + "/" +
+                       std::string(60, 'd') + "/";
+    std::vector<DiskFile> inside = {{deep + "ART/WALL.MUR", files[3].data},
+                                    {deep + "ART/WALL.PAL", files[4].data},
+                                    {std::string(250, 'p') + ".PI1", files[0].data}};
+    std::string in = Put(std::string(120, 'z') + "/pics.zip", MakeZip(inside));
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("2 converted, 1 refused, 0 failed"), std::string::npos) << r.err;
+    std::string reference = ConvertTree("tree", Pictures());
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/pics/" + deep + "ART/WALL_MUR.png"),
+              ReadFileBytes(reference + "/ART/WALL_MUR.png"));
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/pics/" + std::string(250, 'p') + ".png"),
+              ReadFileBytes(reference + "/TOP.png"));
+}
+
+// --list writes names as the converter's other messages do: a backslash,
+// a byte that is no part of UTF-8 and a control byte each escaped.
+TEST_F(ContainerConvert, ListEscapesNamesAsTheOtherMessagesDo)
+{
+    Bytes picture = MakeDegasFile(0, kTestPalette, Stripes);
+    std::string in = Put("odd.zip", MakeZip({{"caf\xe9.pi1", picture}, {"t\tab.pi1", picture},
+                                             {"caf\xc3\xa9.pi1", picture}}));
+    RunResult r = RunConvert({"--list", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  caf\\xe9.pi1  Degas"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  t\\x09ab.pi1  Degas"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  caf\xc3\xa9.pi1  Degas"), std::string::npos) << r.out;
+    // TOS takes '/' in a name, which the disk reader writes '\\'.
+    BuiltDisk disk = BuildFat12Disk({{"AXB.PI1", picture}});
+    static const char entry[] = "AXB     PI1";
+    auto at = std::search(disk.image.begin(), disk.image.end(), entry, entry + 11);
+    ASSERT_NE(at, disk.image.end());
+    at[1] = '/';
+    r = RunConvert({"--list", Put("slash.st", disk.image)});
+    EXPECT_NE(r.out.find("  A\\\\B.PI1  Degas"), std::string::npos) << r.out;
+}
+
+// Two entries of one name in an archive: each is read with its own bytes
+// and gives its own picture, the second named apart by a number that no
+// entry of the archive has.
+TEST_F(ContainerConvert, EntriesOfOneNameAreEachReadWithTheirOwnBytes)
+{
+    Bytes a = MakeDegasFile(0, kTestPalette, Stripes), b = MakeDegasFile(0, kTestPalette, Dots);
+    Bytes c = MakeDegasFile(1, kTestPalette, Dots);
+    std::string in = Put("twins.zip", MakeZip({{"PIC.PI1", a}, {"PIC (2).PI1", c}, {"PIC.PI1", b}}));
+    RunResult r = RunConvert({"-o", TempDir() + "/out", in});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("3 converted, 0 refused, 0 failed"), std::string::npos) << r.err;
+    std::string reference = ConvertTree("tree", {{"A.PI1", a}, {"B.PI1", b}, {"C.PI2", c}});
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/twins/PIC.png"), ReadFileBytes(reference + "/A.png"));
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/twins/PIC (2).png"), ReadFileBytes(reference + "/C.png"));
+    EXPECT_EQ(ReadFileBytes(TempDir() + "/out/twins/PIC (3).png"), ReadFileBytes(reference + "/B.png"));
+    r = RunConvert({"--list", in});
+    EXPECT_NE(r.out.find("  PIC (3).PI1  Degas"), std::string::npos) << r.out;
 }

@@ -68,6 +68,22 @@ TEST_F(UnpackMode, TwoFilesOfOneNameNeverShareAnOutput)
     }
 }
 
+// An output never replaces a file of the run, even one read after it is
+// written and with --force: b/X.PI1 is an input and stays as it was.
+TEST_F(UnpackMode, AnOutputNeverReplacesAnInputOfTheRun)
+{
+    ASSERT_EQ(mkdir((TempDir() + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((TempDir() + "/b").c_str(), 0755), 0);
+    Bytes first = PackIceLiterals(Bytes(3000, 1)), second = PackIceLiterals(Bytes(3000, 2));
+    std::string a = WriteTempFile("a/X.PI1", first), b = WriteTempFile("b/X.PI1", second);
+    RunResult run = RunConvert({"--unpack", "--force", "-o", TempDir() + "/b", a, b});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ReadFileBytes(b), second);
+    EXPECT_NE(run.err.find(a + ": failed: its output " + TempDir() + "/b/X.PI1 is an input of this run"),
+              std::string::npos)
+        << run.err;
+}
+
 // An Atomik picture stored in the packer's screen order ends in the packer's
 // table of screen offsets: the file written is the Degas Elite picture as it
 // was before packing. Speedpacker 3 files are written as their headers say.

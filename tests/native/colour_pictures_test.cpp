@@ -259,12 +259,26 @@ TEST_F(ColourPictures, BadHeadersAreRefusedWithAReason)
     Bytes quantum = MakeQuantumPaint(0, QuantumRecords(), Bands, false);
     Bytes quantumMode = quantum;
     quantumMode[3] = 0x42;
+    Bytes noise(64000);
+    uint32_t seed = 12345;
+    for (uint8_t& b : noise) b = (uint8_t)((seed = seed * 1103515245u + 12345u) >> 24);
+    noise[3] = 0;  // a mode byte QuantumPaint knows
+    Bytes quantumNoZeros = quantum;
+    quantumNoZeros[1] = 0x40;
+    Bytes quantumOddColour = quantum;
+    quantumOddColour[6] = 0x80;
     struct Case {
         const char* name;
         Bytes file;
         const char* reason;
     };
     const Case cases[] = {
+        {"noise.pbx", noise, "Not a QuantumPaint picture"},
+        {"nozeros.pbx", quantumNoZeros, "Not a QuantumPaint picture"},
+        {"colour.pbx", quantumOddColour, "Not a QuantumPaint picture"},
+        {"zeros.sc0", Bytes(44800, 0), "Not a Paintworks picture"},
+        {"zeros.cl1", Bytes(64000, 0), "Not a Paintworks picture"},
+        {"zeros.pg2", Bytes(128000, 0), "Not a Paintworks picture"},
         {"cut.ce2", Bytes(eyes.begin(), eyes.end() - 1), "The ComputerEyes picture is cut short"},
         {"odd.ce2", eyesUnknown, "Not a ComputerEyes picture"},
         {"huge.ce1", Concat({'E', 'Y', 'E', 'S', 0, 0}, Bytes(300000, 0)), "The file is too large for a ComputerEyes picture"},

@@ -29,6 +29,9 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"crackart", "show"},    {"imagic", "show"},
     {"photochrome", "show"}, {"mpp", "show"}, {"quantum_paint", "show"},
     {"paintworks", "show"},  {"computereyes", "show"},
+    {"eggpaint", "show"},    {"coke", "show"},          {"godpaint", "show"},
+    {"indypaint", "show"},   {"falcon_ftc", "show"},    {"falcon_xga", "show"},
+    {"esm", "show"},         {"inshape", "show"},
 };
 
 // Folders whose files are cut at a sample of lengths past their first 512
@@ -40,7 +43,9 @@ const char* const kSampledFolders[] = {"gem_img", "iff", "stad", "crackart", "im
 // load: their files are cut at every length through the first 256 bytes
 // (headers, tables and the first runs), every 7th to 1024, every 251st
 // after that and every 3rd of the last 128.
-const std::set<std::string> kSampledCutFolders = {"photochrome", "mpp", "quantum_paint", "paintworks", "ste"};
+const std::set<std::string> kSampledCutFolders = {"photochrome", "mpp",       "quantum_paint", "paintworks", "ste",
+                                                   "eggpaint",    "coke",      "godpaint",      "indypaint",  "falcon_ftc",
+                                                   "falcon_xga",  "esm",       "inshape"};
 
 uint32_t LongAt(const Bytes& b, size_t at)
 {

@@ -266,6 +266,31 @@ TEST(Msa, DamageIsNamedAndTheOtherTracksKept)
         EXPECT_EQ(ReadFatFile(v, v.files[1], &got, &problem), 0) << c.name;
         EXPECT_NE(problem.find("is not in the image"), std::string::npos) << problem;
     }
+    // Tracks damaged alike are named in one problem, the first three of them.
+    std::vector<int> allPacked;
+    for (int t = 0; t < 160; t++) allPacked.push_back(t);
+    Bytes empty = MakeMsa(BuildFat12Disk({}).image, 9, 2, allPacked);
+    size_t at = 10;
+    for (int t = 0; t < 160; t++) {
+        size_t length = (size_t)(empty[at] << 8 | empty[at + 1]);
+        for (size_t i = at + 2; i < at + 2 + length; i++)
+            if (empty[i] == 0xE5) {
+                empty[i + 2] = 0x7F;  // the run's count passes the track's end
+                break;
+            }
+        at += 2 + length;
+    }
+    {
+        MsaHeader header;
+        SectorImage sectors;
+        std::vector<std::string> problems;
+        ASSERT_EQ(UnpackMsa(empty.data(), empty.size(), &header, &sectors, &problems), 1);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("the packed runs of track 0 side 0, track 0 side 1, track 1 side 0 and "),
+                  std::string::npos)
+            << problems[0];
+        EXPECT_NE(problems[0].find(" more tracks do not fill their 4608 bytes"), std::string::npos) << problems[0];
+    }
     // Every cut of the file unpacks without harm.
     for (size_t length = 0; length < msa.size(); length += 997) {
         MsaHeader header;

@@ -212,23 +212,6 @@ TEST(Fat12, ABootSectorOfNoReservedSectorsIsReadAsTosReadsIt)
     EXPECT_EQ(got, Files()[1].data);
 }
 
-std::string Sha256Of(const std::vector<uint8_t>& bytes)
-{
-    char path[] = "/tmp/pasti_test_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return "";
-    FILE* f = fdopen(fd, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    std::string command = std::string("sha256sum ") + path, sum;
-    FILE* p = popen(command.c_str(), "r");
-    char line[128] = "";
-    if (p && fgets(line, sizeof line, p)) sum.assign(line, strcspn(line, " "));
-    if (p) pclose(p);
-    remove(path);
-    return sum;
-}
-
 // The real images: their sector images as the format's description gives
 // them, one with every sector after the track image, one with most of its
 // sectors inside it.
@@ -252,7 +235,7 @@ TEST(PastiCorpus, RealImagesGiveTheirSectorImages)
         ASSERT_EQ(u.ok, 1);
         EXPECT_TRUE(u.problems.empty()) << u.All();
         EXPECT_EQ(u.sectors.bytes.size(), 368640u);
-        EXPECT_EQ(Sha256Of(u.sectors.bytes), c.sha256);
+        EXPECT_EQ(Sha256Hex(u.sectors.bytes), c.sha256);
     }
 }
 

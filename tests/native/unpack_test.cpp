@@ -255,7 +255,8 @@ TEST_F(CorpusPacked, EveryPackIceFileUnpacksAndItsPicturesShow)
         for (size_t length : {file.size() / 2, file.size() - 1})
             EXPECT_EQ(Unpack(Bytes(file.begin(), file.begin() + length)).result, UNPACK_DAMAGED) << length;
     }
-    EXPECT_EQ(shown, 12);  // ZAPPY.PI1 holds a Degas layout of 96 lines
+    // ZAPPY.PI1 holds a Degas layout of 96 lines, lens1.trp an EggPaint picture.
+    EXPECT_EQ(shown, 13);
 }
 
 // Extended Spectrum 512 pictures whose graphics, colours or both the

@@ -222,6 +222,56 @@ TEST_F(Thumbnailer, RefusesWithNothingWritten)
     }
 }
 
+// What is at OUTPUT stays as it was until the whole thumbnail replaces it:
+// INPUT given as OUTPUT, a pipe or device, a write that fails (a file size
+// limit stands in for a full disk) change nothing; a link is replaced by
+// the thumbnail and its target left alone.
+TEST_F(Thumbnailer, NothingAtTheOutputIsLostOrReachedThrough)
+{
+    auto noise = [](int x, int y) { return (int)(((uint32_t)(x * 7919 + y * 104729) * 2654435761u) >> 28); };
+    Bytes picture = MakeDegasFile(0, kTestPalette, noise);
+    std::string good = WriteTempFile("good.pi1", picture);
+    std::string old = WriteTempFile("old.png", Bytes(10, 'o'));
+    std::string target = WriteTempFile("target.txt", Bytes(10, 't'));
+    std::string link = TempDir() + "/link.png", pipe = TempDir() + "/pipe.png";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+
+    EXPECT_EQ(RunThumbnailer("128 " + good + " " + good), 1);
+    EXPECT_EQ(ReadFileBytes(good), picture);
+    EXPECT_EQ(RunThumbnailer("128 " + good + " " + TempDir() + "/./good.pi1"), 1);
+    EXPECT_EQ(ReadFileBytes(good), picture);
+    // A pipe would block a writer that opened it; it is refused unopened.
+    std::string command = "timeout 20 " + std::string(PIXMOOR_THUMBNAILER) + " 128 " + good + " " + pipe + " 2>/dev/null";
+    int status = system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    struct stat st;
+    EXPECT_TRUE(lstat(pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    // 1 KB is far less than the thumbnail of noise.
+    command = "trap '' XFSZ; ulimit -f 1; " + std::string(PIXMOOR_THUMBNAILER) + " 128 " + good + " " + old + " 2>/dev/null";
+    status = system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadFileBytes(old), Bytes(10, 'o'));
+    EXPECT_EQ(RunThumbnailer("128 " + good + " " + old), 0);
+    EXPECT_TRUE(ReadPng(old).ok);
+
+    EXPECT_EQ(RunThumbnailer("128 " + good + " " + link), 0);
+    EXPECT_EQ(ReadFileBytes(target), Bytes(10, 't'));
+    EXPECT_TRUE(ReadPng(link).ok);
+    // An empty file a thumbnail service made for the thumbnail is filled in
+    // place, as the service reads back the file it made.
+    std::string empty = WriteTempFile("empty.png", Bytes());
+    struct stat made, filled;
+    ASSERT_EQ(stat(empty.c_str(), &made), 0);
+    EXPECT_EQ(RunThumbnailer("128 " + good + " " + empty), 0);
+    ASSERT_EQ(stat(empty.c_str(), &filled), 0);
+    EXPECT_EQ(filled.st_ino, made.st_ino);
+    EXPECT_TRUE(ReadPng(empty).ok);
+    // No temporary file is left behind.
+    EXPECT_EQ(ListTree(TempDir()),
+              (std::vector<std::string>{"empty.png", "good.pi1", "link.png", "old.png", "pipe.png", "target.txt"}));
+}
+
 TEST(ThumbnailTypes, TheMimePackageAndTheHandlerListAgree)
 {
     std::string xml = ReadText(PIXMOOR_MIME_PACKAGE);
