@@ -14,6 +14,7 @@
 
 #include "formats/colour_pictures.h"
 #include "formats/format_table.h"
+#include "formats/graphics_processor.h"
 #include "image/display_image.h"
 #include "image/platform.h"
 
@@ -233,12 +234,22 @@ static const FormatName kPaintworksNames[] = {
     {".pg1", 1 << 2, "image/x-pg1", "Paintworks medium resolution page"},
     {".pg2", 1 << 2, "image/x-pg2", "Paintworks high resolution page"},
 };
+
+// Graphics Processor saves .pg1 and .pg2 files too. A page that carries
+// the "ANvisionA" id is Paintworks'; one without it that has the shape of
+// a Graphics Processor picture is left to that format.
+static int PaintworksPageFits(const uint8_t* bytes, uint32_t size)
+{
+    if (size >= PAINTWORKS_ID_OFFSET + 9 && memcmp(bytes + PAINTWORKS_ID_OFFSET, "ANvisionA", 9) == 0) return 1;
+    return !GraphicsProcessorShaped(bytes, size);
+}
+
 // Any file of the names: the format's refusal says what is wrong with one
 // it cannot show.
 static const FormatProbe kPaintworksProbes[] = {
     {.rule = 43, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
     {.rule = 44, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr},
-    {.rule = 45, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = nullptr, .arg = 1},
+    {.rule = 45, .size = {SIZE_ANY, 0}, .signatures = {}, .fits = PaintworksPageFits, .arg = 1},
 };
 
 const FormatRow kPaintworksFormat = {

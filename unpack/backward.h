@@ -117,6 +117,20 @@ inline void TakeLookedBits(BackwardBits* r, unsigned used)
     r->bits = (uint64_t)(uint8_t)(r->base[r->next] << (8 - r->held)) << 56;
 }
 
+// Takes n bits (0 to 8) as TakeBackwardBits does, without the check of the
+// floor: the caller knows a byte is left to fetch.
+inline uint32_t TakeBitsAhead(BackwardBits* r, unsigned n)
+{
+    if (r->held < n) {
+        r->bits |= (uint64_t)r->base[--r->next] << (56 - r->held);
+        r->held += 8;
+    }
+    uint32_t value = (uint32_t)((r->bits >> 1) >> (63 - n));
+    r->bits <<= n;
+    r->held -= n;
+    return value;
+}
+
 // The number of leading 0 bits among the held ones.
 inline unsigned HeldZeros(const BackwardBits* r)
 {
@@ -166,6 +180,11 @@ inline uint32_t UnfetchedBytes(const BackwardBits* r) { return r->next - r->floo
 static inline void CopyBackward(uint8_t* out, uint32_t at, uint32_t count, uint32_t distance)
 {
     uint8_t* to = out + at;
+    if (count <= 8 && distance >= 8 && at >= 8) {
+        // One piece, the commonest copy.
+        memcpy(to - 8, to - 8 + distance, 8);
+        return;
+    }
     uint32_t whole = (count + 7) & ~7u;
     if (distance >= 8 && at >= whole) {
         // From the top down: each piece reads only bytes written before it.

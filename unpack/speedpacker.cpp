@@ -64,6 +64,11 @@ struct CodeTree {
     struct Code {
         uint8_t length;  // 0: the path is longer
         Leaf leaf;
+        // For the main loop's fast path: how the token is taken (a Fast
+        // value), the width of its field and, for copies, their length
+        // and offset base; for table indexes, the index bias.
+        uint8_t fast, width, copyLength;
+        uint16_t base;
     } lookup[1 << TREE_LOOKUP_BITS];
 };
 
@@ -92,20 +97,23 @@ static int ReadCodeTree(BackwardBits* r, CodeTree* tree)
     return !r->overrun;
 }
 
+struct SpeedpackerCoding;
+static CodeTree::Code MakeCode(const SpeedpackerCoding& s, unsigned length, Leaf leaf);
+
 // Fills the look-up table from pair with the paths that start with code
 // (depth bits of it).
-static void FillLookup(CodeTree* tree, uint32_t pair, uint32_t code, unsigned depth)
+static void FillLookup(CodeTree* tree, const SpeedpackerCoding& s, uint32_t pair, uint32_t code, unsigned depth)
 {
     for (int side = 0; side < 2; side++) {
         uint32_t path = code << 1 | (side == 0 ? 1 : 0);
         const CodeTree::Entry& e = tree->pairs[pair][side];
         if (e.inner) {
-            if (depth + 1 < TREE_LOOKUP_BITS) FillLookup(tree, e.next, path, depth + 1);
+            if (depth + 1 < TREE_LOOKUP_BITS) FillLookup(tree, s, e.next, path, depth + 1);
             continue;
         }
         unsigned spare = TREE_LOOKUP_BITS - depth - 1;
-        for (uint32_t low = 0; low < (1u << spare); low++)
-            tree->lookup[path << spare | low] = {(uint8_t)(depth + 1), e.leaf};
+        CodeTree::Code c = MakeCode(s, depth + 1, e.leaf);
+        for (uint32_t low = 0; low < (1u << spare); low++) tree->lookup[path << spare | low] = c;
     }
 }
 
@@ -163,6 +171,40 @@ struct SpeedpackerCoding {
     uint32_t tableSize;
     uint8_t table[SPEEDPACKER_MOST_TABLE];
 };
+
+// How the main loop's fast path takes a token.
+enum Fast { FAST_NONE, FAST_INDEX, FAST_WIDE_INDEX, FAST_COPY, FAST_WIDE_COPY, FAST_FIRST, FAST_CHANGE, FAST_LITERAL };
+
+static CodeTree::Code MakeCode(const SpeedpackerCoding& s, unsigned length, Leaf leaf)
+{
+    CodeTree::Code c = {(uint8_t)length, leaf, FAST_NONE, 0, 0, 0};
+    switch (leaf.kind) {
+    case 8:
+    case 9:
+        c.width = (uint8_t)(leaf.kind == 8 ? s.width8 : s.width9);
+        c.fast = c.width < 8 ? FAST_INDEX : FAST_WIDE_INDEX;
+        c.base = (uint16_t)(1 + (leaf.kind == 9 ? s.bias9 : 0));
+        break;
+    case 10:
+        c.fast = FAST_FIRST;
+        break;
+    case 11:
+        c.fast = FAST_CHANGE;
+        break;
+    case 12:
+        c.fast = FAST_LITERAL;
+        break;
+    case 6:
+        break;
+    default:
+        c.width = leaf.kind == 7 ? kPairWidths[leaf.selector] : kLongWidths[leaf.selector];
+        c.fast = c.width < 8 ? FAST_COPY : FAST_WIDE_COPY;
+        c.copyLength = (uint8_t)(leaf.kind == 7 ? 2 : leaf.kind + 2);
+        c.base = leaf.kind == 7 ? kPairBases[leaf.selector] : kLongBases[leaf.selector];
+        break;
+    }
+    return c;
+}
 
 // Gives the bit back to the container: it is the next bit taken. When
 // the container held 7 unused bits, they and the bit make a whole byte
@@ -232,13 +274,85 @@ static int UnpackSpeedpackerStream(uint8_t* stream, uint32_t n, uint8_t* out, ui
     if (!StartBackward(&r, stream, 0, i - 1, stream[i - 1])) return 0;
     if (!ReadCodeTree(&r, &tree)) return 0;
     memset(tree.lookup, 0, sizeof tree.lookup);
-    FillLookup(&tree, 0, 0, 0);
+    FillLookup(&tree, s, 0, 0, 0);
 
     uint32_t at = unpackedLength;
     out[--at] = FetchBackward(&r);
     while (UnfetchedBytes(&r)) {
         Leaf leaf;
-        if (at == 0 || !TakeLeaf(&r, tree, &leaf)) return 0;
+        if (at == 0) return 0;
+        if (r.next >= r.floor + 8) {
+            // With 8 bytes left to fetch, no token but a long copy length
+            // (kind 6) can reach the stream's floor: the path takes at most
+            // 2 containers, the fields after it at most 3 fetches more. So
+            // they are taken here without the per-fetch checks.
+            uint64_t look = LookAhead64(&r);
+            const CodeTree::Code& c = tree.lookup[look >> (64 - TREE_LOOKUP_BITS)];
+            uint32_t v;
+            switch (c.fast) {
+            case FAST_INDEX:
+                v = c.base + (uint32_t)((look << c.length) >> (64 - c.width));
+                TakeLookedBits(&r, c.length + c.width);
+                if (v >= s.tableSize) return 0;
+                out[--at] = s.table[v];
+                continue;
+            case FAST_WIDE_INDEX:
+                TakeLookedBits(&r, c.length);
+                v = (uint32_t)r.base[--r.next] << (c.width - 8);
+                v = c.base + (v | TakeBitsAhead(&r, c.width - 8));
+                if (v >= s.tableSize) return 0;
+                out[--at] = s.table[v];
+                continue;
+            case FAST_FIRST:
+                out[--at] = s.table[0];
+                TakeLookedBits(&r, c.length);
+                continue;
+            case FAST_CHANGE: {
+                v = (uint32_t)((look << c.length) >> 60);
+                int change = v & 1 ? -(int)((v + 1) / 2) : (int)(v / 2);
+                out[at - 1] = (uint8_t)(out[at] + change);
+                at--;
+                TakeLookedBits(&r, c.length + 4);
+                continue;
+            }
+            case FAST_LITERAL:
+                TakeLookedBits(&r, c.length);
+                out[--at] = r.base[--r.next];
+                continue;
+            case FAST_COPY:
+            case FAST_WIDE_COPY: {
+                // A copy of 2 to 7 bytes.
+                if (c.fast == FAST_COPY) {
+                    v = (uint32_t)((look << c.length) >> (64 - c.width));
+                    TakeLookedBits(&r, c.length + c.width);
+                } else {
+                    TakeLookedBits(&r, c.length);
+                    v = (uint32_t)r.base[--r.next] << (c.width - 8);
+                    v |= TakeBitsAhead(&r, c.width - 8);
+                }
+                if (s.p) {
+                    // As TakeOffset.
+                    uint32_t high = v & ~15u, m = v & 15;
+                    if (m == 0) {
+                        v = high | s.p;
+                    } else if (m == 1) {
+                        v = high + 2 * TakeBitsAhead(&r, 3);
+                    } else {
+                        GiveBackBit(&r, stream, m & 1);
+                        v = high + s.list[m >> 1];
+                    }
+                }
+                uint32_t length = c.copyLength, distance = c.base + v + 1;
+                if (length > at || distance > unpackedLength - at) return 0;
+                CopyBackward(out, at, length, distance);
+                at -= length;
+                continue;
+            }
+            default:
+                break;
+            }
+        }
+        if (!TakeLeaf(&r, tree, &leaf)) return 0;
         uint32_t length;
         switch (leaf.kind) {
         case 12:

@@ -32,6 +32,9 @@ const std::map<std::string, std::string> kFolderExpectations = {
     {"eggpaint", "show"},    {"coke", "show"},          {"godpaint", "show"},
     {"indypaint", "show"},   {"falcon_ftc", "show"},    {"falcon_xga", "show"},
     {"esm", "show"},         {"inshape", "show"},
+    {"kid", "show"},         {"pci", "show"},           {"paintpro", "show"},
+    {"mono_pic", "show"},    {"graphics_processor", "show"}, {"prism_paint", "show"},
+    {"pl4", "show"},
 };
 
 // Folders whose files are cut at a sample of lengths past their first 512
@@ -45,7 +48,8 @@ const char* const kSampledFolders[] = {"gem_img", "iff", "stad", "crackart", "im
 // after that and every 3rd of the last 128.
 const std::set<std::string> kSampledCutFolders = {"photochrome", "mpp",       "quantum_paint", "paintworks", "ste",
                                                    "eggpaint",    "coke",      "godpaint",      "indypaint",  "falcon_ftc",
-                                                   "falcon_xga",  "esm",       "inshape"};
+                                                   "falcon_xga",  "esm",       "inshape",       "kid",        "pci",
+                                                   "paintpro",    "mono_pic",  "graphics_processor", "prism_paint", "pl4"};
 
 uint32_t LongAt(const Bytes& b, size_t at)
 {

@@ -230,18 +230,36 @@ std::string CheckShowsPicture()
     int height = -h.biHeight * zoom;
     if (appState.aspectCorrection && displayImage.isMediumRes) height *= 2;
     SIZE client = ClientSize();
-    // A picture larger than the screen asks for a larger window than
-    // Windows gives: the window then stops at its largest tracking size.
     RECT outer;
     GetWindowRect(appState.mainWindow, &outer);
-    LONG frameWidth = (outer.right - outer.left) - client.cx, frameHeight = (outer.bottom - outer.top) - client.cy;
+    // The frame of the window without its scroll bars, which only a picture
+    // larger than the screen has.
+    DWORD style = (DWORD)GetWindowLongA(appState.mainWindow, GWL_STYLE);
+    LONG barWidth = (style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    LONG barHeight = (style & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    LONG frameWidth = (outer.right - outer.left) - client.cx - barWidth;
+    LONG frameHeight = (outer.bottom - outer.top) - client.cy - barHeight;
+    LONG pictureWidth = h.biWidth * zoom, pictureHeight = height + StatusBarHeight();
+    // A picture larger than the work area gets a window of the work area in
+    // that direction, and scrolls; a scroll bar across one direction is
+    // room added to the other, which is seen whole if the screen allows.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(appState.mainWindow, MONITOR_DEFAULTTONEAREST), &monitor);
+    LONG workWidth = monitor.rcWork.right - monitor.rcWork.left, workHeight = monitor.rcWork.bottom - monitor.rcWork.top;
+    int cutAcross = pictureWidth + frameWidth > workWidth, cutDown = pictureHeight + frameHeight > workHeight;
+    if (cutAcross && !cutDown && pictureHeight + frameHeight + GetSystemMetrics(SM_CYHSCROLL) > workHeight) cutDown = 1;
+    if (cutDown && !cutAcross && pictureWidth + frameWidth + GetSystemMetrics(SM_CXVSCROLL) > workWidth) cutAcross = 1;
+    LONG wantOuterWidth = cutAcross ? workWidth : pictureWidth + frameWidth + (cutDown ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    LONG wantOuterHeight = cutDown ? workHeight : pictureHeight + frameHeight + (cutAcross ? GetSystemMetrics(SM_CYHSCROLL) : 0);
     // One narrower than the smallest tracking width gets that width.
-    LONG wantWidth = std::min<LONG>(std::max<LONG>(h.biWidth * zoom, GetSystemMetrics(SM_CXMINTRACK) - frameWidth),
-                                    GetSystemMetrics(SM_CXMAXTRACK) - frameWidth);
-    LONG wantHeight = std::min<LONG>(height + StatusBarHeight(), GetSystemMetrics(SM_CYMAXTRACK) - frameHeight);
-    if (client.cx != wantWidth || client.cy != wantHeight)
-        return "client area " + std::to_string(client.cx) + " x " + std::to_string(client.cy) + " for a picture of " +
-               std::to_string(h.biWidth) + " x " + std::to_string(-h.biHeight);
+    wantOuterWidth = std::max<LONG>(wantOuterWidth, GetSystemMetrics(SM_CXMINTRACK));
+    int widthRight = outer.right - outer.left == wantOuterWidth;
+    int heightRight = outer.bottom - outer.top == wantOuterHeight;
+    if (!widthRight || !heightRight)
+        return "client area " + std::to_string(client.cx) + " x " + std::to_string(client.cy) + " (window " +
+               std::to_string(outer.right - outer.left) + " x " + std::to_string(outer.bottom - outer.top) +
+               ") for a picture of " + std::to_string(h.biWidth) + " x " + std::to_string(-h.biHeight);
     return "";
 }
 

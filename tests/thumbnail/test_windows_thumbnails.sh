@@ -109,12 +109,20 @@ while IFS= read -r file; do
     n=$((n + 1))
 done <"$work/unix.txt"
 grep '^fault' "$work/dump.txt" && fail "the handler's bitmaps failed a check"
-python3 - "$work/unix.txt" "$work/win" "$work/linux" <<'PY' || fail "the two thumbnailers differ"
+python3 - "$work/unix.txt" "$work/win" "$work/linux" "$work/dump.txt" <<'PY' || fail "the two thumbnailers differ"
 import os, sys
 sys.path.insert(0, os.environ['PIXMOOR_TEST_DIR'])
 from png_rgb import read_png
 names = open(sys.argv[1]).read().splitlines()
 win, linux = sys.argv[2], sys.argv[3]
+# A file whose extension has no handler key gets no thumbnail in Explorer
+# (the class is not registered for it), as a packed picture under a name of
+# its own: the Linux thumbnailer, asked directly, still makes one.
+unregistered = set()
+for line in open(sys.argv[4]).read().splitlines():
+    parts = line.split()
+    if len(parts) == 3 and parts[0] == 'refused' and parts[2].lower() == '0x80040154':
+        unregistered.add(int(parts[1]))
 def ppm(path):
     data = open(path, 'rb').read()
     parts = data.split(b'\n', 3)
@@ -123,6 +131,8 @@ def ppm(path):
 bad = made = 0
 for i, name in enumerate(names):
     w, l = os.path.join(win, '%d.ppm' % i), os.path.join(linux, '%d.png' % i)
+    if i in unregistered:
+        continue
     if os.path.exists(w) != os.path.exists(l):
         print('%s: %s' % (name, 'only Windows made a thumbnail' if os.path.exists(w) else 'only Linux made a thumbnail'))
         bad += 1
