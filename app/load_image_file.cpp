@@ -13,6 +13,9 @@ LoadOptions WindowLoadOptions()
     options.zoom = appState.zoom;
     options.aspectCorrection = appState.aspectCorrection;
     options.cyclingAllowed = appState.cyclingAllowed;
+    // The colours stay at the scale set: the window's own, which nothing
+    // in the window changes.
+    options.colours = CurrentColourScale();
     return options;
 }
 

@@ -16,7 +16,8 @@
 int LoadImageFile(char* path);
 
 // The load options of the window's view: appState's zoom, aspect
-// correction and cycling, the window's colours, the file system alone.
+// correction and cycling, the colour scale as set (the window's), the file
+// system alone.
 LoadOptions WindowLoadOptions();
 
 // Shows result's reason in the status bar, when it has one, and returns 1
