@@ -24,28 +24,7 @@ void SetDefaultSettings()
     displayImage.isMediumRes = 0;
 }
 
-// The fields of AppState the portable core reads (image/core_state.h).
-int32_t CoreZoom()
-{
-    return appState.zoom;
-}
-
-int32_t CoreAspectCorrection()
-{
-    return appState.aspectCorrection;
-}
-
-int32_t CoreCyclingAllowed()
-{
-    return appState.cyclingAllowed;
-}
-
-char* CoreCurrentPath(size_t* capacity)
-{
-    *capacity = sizeof appState.currentPath;
-    return appState.currentPath;
-}
-
+// The window's handles, for the Win32 side of the seam (image/core_state.h).
 HWND CoreMainWindow()
 {
     return appState.mainWindow;

@@ -8,7 +8,7 @@
 #include "app/choose_file.h"
 #include "app/main_window.h"
 #include "image/display_image.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 #include "image/platform.h"
 #include "res/resource.h"
 #include "settings/file_types.h"
@@ -55,6 +55,7 @@ static void ToggleDoubleSize()
         appState.zoom = appState.zoom - 1;
         PlatformCheckMenuItem(IDM_DOUBLE_SIZE, 0);
     }
+    ShareViewWithCore();
     FitWindowToImage(displayImage.header.biWidth, displayImage.header.biHeight);
 }
 
@@ -67,6 +68,7 @@ static void ToggleAspectCorrection()
         appState.aspectCorrection = appState.aspectCorrection - 1;
         PlatformCheckMenuItem(IDM_ASPECT, 0);
     }
+    ShareViewWithCore();
     FitWindowToImage(displayImage.header.biWidth, displayImage.header.biHeight);
 }
 

@@ -6,7 +6,7 @@
 
 #include "app/app_state.h"
 #include "image/display_image.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 #include "image/platform.h"
 #include "res/resource.h"
 #include "settings/file_types.h"
@@ -22,6 +22,7 @@ void LoadStartSettings()
     LoadSettings();
     ClampSettings(&appState);
     appState.runCount = appState.runCount + 1;
+    ShareViewWithCore();
 }
 
 int InitApplication()

@@ -8,7 +8,7 @@
 #include "app/main_window.h"
 #include "image/animation.h"
 #include "image/display_image.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 #include "image/paint.h"
 #include "res/resource.h"
 #include "settings/settings.h"

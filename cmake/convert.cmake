@@ -37,7 +37,7 @@ if(PIXMOOR_NATIVE_TESTS)
 
     file(GLOB PIXMOOR_CONVERT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/convert/*.cpp)
     add_executable(pixmoor_convert_tests ${PIXMOOR_CONVERT_TESTS} tests/native/test_support.cpp ${PIXMOOR_TEST_FIXTURES})
-    target_link_libraries(pixmoor_convert_tests pixmoor_convert_checked GTest::gtest_main)
+    target_link_libraries(pixmoor_convert_tests pixmoor_convert_checked pixmoor_window_portable GTest::gtest_main)
     target_compile_definitions(pixmoor_convert_tests PRIVATE
         PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
         PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

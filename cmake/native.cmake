@@ -35,7 +35,7 @@ elseif(PIXMOOR_BENCH)
     # The converter, for its benchmark against netpbm (scripts/bench_convert.sh).
     include(cmake/convert.cmake)
     # The directory functions' loop without Windows, see scripts/bench_directory.sh.
-    add_executable(pixmoor_directory_bench tests/bench/directory_bench.cpp)
+    add_executable(pixmoor_directory_bench tests/bench/directory_bench.cpp ${PIXMOOR_WINDOW_CORE_SOURCES})
     target_link_libraries(pixmoor_directory_bench pixmoor_bench_core)
     add_executable(make_samples samples/make_samples.cpp)
     add_executable(make_icon res/make_icon.cpp)
@@ -63,6 +63,10 @@ else()
     pixmoor_core_target(pixmoor_core STATIC HOST)
     target_compile_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZERS} -g)
     target_link_options(pixmoor_core PUBLIC ${PIXMOOR_SANITIZER_LINK})
+    # The window's portable part over the checked core, for the tests of the
+    # window's loads.
+    add_library(pixmoor_window_portable STATIC ${PIXMOOR_WINDOW_CORE_SOURCES})
+    target_link_libraries(pixmoor_window_portable PUBLIC pixmoor_core)
 
     add_executable(make_samples samples/make_samples.cpp)
     add_executable(make_icon res/make_icon.cpp)
@@ -82,14 +86,14 @@ if(PIXMOOR_NATIVE_TESTS)
     # The frames the core renders for a file, for the end-to-end tests and for
     # looking at decodes by eye.
     add_executable(render_frames tests/e2e/render_frames.cpp)
-    target_link_libraries(render_frames pixmoor_core)
+    target_link_libraries(render_frames pixmoor_window_portable)
 
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${PIXMOOR_GTEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
     file(GLOB PIXMOOR_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*.cpp)
     add_executable(pixmoor_native_tests ${PIXMOOR_NATIVE_TESTS} ${PIXMOOR_TEST_FIXTURES})
-    target_link_libraries(pixmoor_native_tests pixmoor_core GTest::gtest_main)
+    target_link_libraries(pixmoor_native_tests pixmoor_window_portable GTest::gtest_main)
     target_compile_definitions(pixmoor_native_tests PRIVATE
         PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
         PIXMOOR_SAMPLES_DIR="${CMAKE_SOURCE_DIR}/samples"

@@ -40,7 +40,7 @@ if(PIXMOOR_NATIVE_TESTS)
     file(GLOB PIXMOOR_THUMBNAIL_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/thumbnail/*_test.cpp)
     add_executable(pixmoor_thumbnail_tests ${PIXMOOR_THUMBNAIL_TESTS} thumbnail/thumbnail.cpp thumbnail/thumbnail_types.cpp
                    tests/native/test_support.cpp tests/convert/convert_support.cpp ${PIXMOOR_TEST_FIXTURES})
-    target_link_libraries(pixmoor_thumbnail_tests pixmoor_convert_checked GTest::gtest_main)
+    target_link_libraries(pixmoor_thumbnail_tests pixmoor_convert_checked pixmoor_window_portable GTest::gtest_main)
     target_compile_definitions(pixmoor_thumbnail_tests PRIVATE
         PIXMOOR_CORPUS_DIR="${PIXMOOR_CORPUS_DIR}"
         PIXMOOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -26,7 +26,7 @@ set(PIXMOOR_WIN32_SOURCES
     tools/slideshow.cpp)
 set(PIXMOOR_WIN32_LIBS comctl32 comdlg32 gdi32 shell32 user32 advapi32)
 
-pixmoor_core_target(pixmoor_app STATIC SOURCES ${PIXMOOR_WIN32_SOURCES})
+pixmoor_core_target(pixmoor_app STATIC SOURCES ${PIXMOOR_WINDOW_CORE_SOURCES} ${PIXMOOR_WIN32_SOURCES})
 target_compile_definitions(pixmoor_app PUBLIC PIXMOOR_HOME_PAGE="${PIXMOOR_HOME_PAGE}")
 target_link_libraries(pixmoor_app PUBLIC ${PIXMOOR_WIN32_LIBS})
 

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
 #include "convert/containers.h"
 #include "convert/gif_writer.h"
 #include "convert/output_file.h"
@@ -31,20 +30,18 @@
 void StartConverterCore()
 {
     StartWindowlessCore();
-    SetWholeFileSource(ContainerFileSource);
 }
 
-void ReleaseConvertedPicture()
+// The options of a converter's load: the window's view (the converter
+// scales on its own), cycles allowed, the files inside disk images and
+// archives served beside the file system.
+static LoadOptions ConvertLoadOptions(const ConvertLoad& load)
 {
-    UnloadImage();
-    // UnloadImage leaves the kind for the next decoder; nothing runs now.
-    displayImage.animationKind = ANIMATION_NONE;
-    ReleaseFileBuffer();
-    ResetHostClock();
+    LoadOptions options = DefaultLoadOptions();
+    options.colours = load.colours;
+    options.companions = ContainerFileSource;
+    return options;
 }
-
-// The text the decoders show when a block of memory cannot be had.
-static const char kNoMemoryText[] = "Not enough memory to show this image";
 
 static std::string Lowered(const std::string& path)
 {
@@ -54,6 +51,12 @@ static std::string Lowered(const std::string& path)
     return lower;
 }
 
+// Keeps the bytes of the file as read in the ConvertLoad that context is.
+static void KeepFileBytes(const uint8_t* bytes, uint32_t size, void* context)
+{
+    ((ConvertLoad*)context)->bytes.assign(bytes, bytes + size);
+}
+
 // What the entry at path is, for a file that is no regular file.
 static std::string KindOf(const std::string& path)
 {
@@ -61,51 +64,49 @@ static std::string KindOf(const std::string& path)
     return NotRegularReason(stat(path.c_str(), &st) == 0 ? st.st_mode : 0);
 }
 
-// Says in load why the loader did not show name (opened relative to the
-// current folder) or what it warned of when it did.
-static int ExplainLoad(int shown, const LoadReport& report, const std::string& name, int statusTexts,
-                       ConvertLoad* load)
+// Says in load why the loader did not show name or what it warned of when
+// it did.
+static int ExplainLoad(const LoadResult& result, const std::string& name, ConvertLoad* load)
 {
-    int newText = hostWindow.statusTextCount != statusTexts && hostWindow.statusText[0];
-    std::string text = newText ? hostWindow.statusText : "";
-    if (shown) {
-        load->formatName = report.choice.format ? report.choice.format->name : "?";
-        if (text == kNoMemoryText) {
+    std::string text = result.reason ? result.reason : "";
+    int hasText = !text.empty();
+    if (result.decoderCalled) {
+        load->formatName = result.format ? result.format->name : "?";
+        if (result.outcome == OUTCOME_NO_MEMORY) {
             load->failure = "out of memory: " + text;
-            ReleaseConvertedPicture();
+            ResetWindowlessCore();
             return 0;
         }
-        if (displayImage.bits) {
+        if (result.outcome == OUTCOME_SHOWN || result.outcome == OUTCOME_CUT_SHORT) {
             load->warning = text;
             return 1;
         }
-        load->refusal = newText ? text : "the decoder found no picture in it";
-        ReleaseConvertedPicture();
+        load->refusal = hasText ? text : "the decoder found no picture in it";
+        ResetWindowlessCore();
         return 0;
     }
-    std::string size = std::to_string(report.size) + " bytes";
-    switch (report.result) {
-    case LOAD_PATH_TOO_LONG: load->failure = "its path is too long for the loader"; break;
-    case LOAD_NOT_READ: {
+    std::string size = std::to_string(result.size) + " bytes";
+    switch (result.refusal) {
+    case REFUSAL_NOT_READ: {
         // A file inside a disk image or archive that cannot be read says why.
         std::vector<uint8_t> inside;
         std::string why;
         if (ReadContainerPath(name, &inside, &why) == 0) load->failure = why;
-        else if (report.readStatus == FILE_READ_NOT_REGULAR) load->failure = KindOf(name);
-        else if (report.readStatus == FILE_READ_NO_MEMORY) load->failure = "out of memory: no room for its " + size;
-        else if (report.readStatus == FILE_READ_FAILED && report.error == 0)
+        else if (result.readStatus == FILE_READ_NOT_REGULAR) load->failure = KindOf(name);
+        else if (result.readStatus == FILE_READ_NO_MEMORY) load->failure = "out of memory: no room for its " + size;
+        else if (result.readStatus == FILE_READ_FAILED && result.error == 0)
             load->failure = "cannot read it: it changed while it was read";
-        else load->failure = std::string("cannot read it: ") + strerror(report.error);
+        else load->failure = std::string("cannot read it: ") + strerror(result.error);
         break;
     }
-    case LOAD_REFUSED_BY_SIZE:
+    case REFUSAL_SIZE:
         load->refusal = "no format of the loader takes this name and size (" + size + ", not read)";
         break;
     default:
-        if (newText) load->refusal = text;
-        else if (report.choice.signatureFailed)
+        if (hasText) load->refusal = text;
+        else if (result.choice.signatureFailed)
             load->refusal = "its name says a format whose signature it lacks";
-        else if (report.choice.picksDecoder)
+        else if (result.choice.picksDecoder)
             load->refusal = "its name and size say a format whose check it fails";
         else
             load->refusal = "no format of the loader takes this name and size (" + size + ")";
@@ -114,87 +115,33 @@ static int ExplainLoad(int shown, const LoadReport& report, const std::string& n
     return 0;
 }
 
-// The folder a path too long for the loader's current path is opened from:
-// each worker is a process of its own, so its current folder is its own.
-struct FileFolder {
-    int saved;         // the working folder to return to, -1: unchanged
-    std::string name;  // what to open from the current folder
-};
-
-static int EnterFileFolder(const std::string& path, FileFolder* folder, std::string* failure)
-{
-    folder->saved = -1;
-    folder->name = path;
-    if (path.size() < sizeof appState.currentPath) return 1;
-    size_t slash = FolderEnd(path);
-    if (slash == std::string::npos) {
-        folder->name = ShortContainerName(path);
-        if (folder->name.size() < sizeof appState.currentPath) return 1;
-    }
-    folder->saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (slash == std::string::npos || folder->saved < 0 || chdir(path.substr(0, slash ? slash : 1).c_str()) != 0) {
-        *failure = std::string("cannot read it: ") + strerror(slash == std::string::npos ? ENAMETOOLONG : errno);
-        if (folder->saved >= 0) close(folder->saved);
-        folder->saved = -1;
-        return 0;
-    }
-    folder->name = path.substr(slash + 1);
-    // A path inside a disk image or archive may be longer still.
-    if (folder->name.size() >= sizeof appState.currentPath) folder->name = ShortContainerName(folder->name);
-    return 1;
-}
-
-static int LeaveFileFolder(FileFolder* folder, std::string* failure)
-{
-    if (folder->saved < 0) return 1;
-    int ok = fchdir(folder->saved) == 0;
-    if (!ok) *failure = std::string("cannot return to the working folder: ") + strerror(errno);
-    close(folder->saved);
-    folder->saved = -1;
-    return ok;
-}
-
 int LoadForConverting(const std::string& path, int keepBytes, ConvertLoad* load)
 {
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
     load->path = path;
     load->lowerName = Lowered(path);
     load->bytes.clear();
-    FileFolder folder;
-    if (!EnterFileFolder(path, &folder, &load->failure)) return 0;
-    int statusTexts = hostWindow.statusTextCount;
-    std::vector<char> writable(folder.name.begin(), folder.name.end());
-    writable.push_back(0);
-    LoadReport report;
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    int shown = 0;
-    if (ReadImageFile(writable.data(), load->lowerName.c_str(), &report, &data, &size)) {
-        if (keepBytes) load->bytes.assign(data, data + size);
-        shown = LoadImageDataReporting(load->lowerName.c_str(), data, size, &report);
+    LoadOptions options = ConvertLoadOptions(*load);
+    if (keepBytes) {
+        options.fileRead = KeepFileBytes;
+        options.fileReadContext = load;
     }
-    int loaded = ExplainLoad(shown, report, folder.name, statusTexts, load);
-    if (!LeaveFileFolder(&folder, &load->failure)) loaded = 0;
-    return loaded;
+    return ExplainLoad(LoadPicture(path.c_str(), nullptr, 0, options), path, load);
 }
 
 int ReloadForConverting(ConvertLoad* load)
 {
-    ReleaseConvertedPicture();
-    FileFolder folder;
-    if (!EnterFileFolder(load->path, &folder, &load->failure)) return 0;
-    int statusTexts = hostWindow.statusTextCount;
+    ResetWindowlessCore();
     uint8_t* data = (uint8_t*)malloc(load->bytes.size() + 1);
-    LoadReport report = {LOAD_NOT_READ, FILE_READ_NO_MEMORY, ENOMEM, load->bytes.size(), {0, 0, nullptr, 0, nullptr, 0}};
-    int shown = 0;
-    if (data) {
-        if (!load->bytes.empty()) memcpy(data, load->bytes.data(), load->bytes.size());
-        shown = LoadImageDataReporting(load->lowerName.c_str(), data, (uint32_t)load->bytes.size(), &report);
+    if (!data) {
+        load->failure = "out of memory: no room for its " + std::to_string(load->bytes.size()) + " bytes";
+        return 0;
     }
+    if (!load->bytes.empty()) memcpy(data, load->bytes.data(), load->bytes.size());
+    LoadResult result = LoadPicture(load->path.c_str(), data, (uint32_t)load->bytes.size(), ConvertLoadOptions(*load));
     std::string warning = load->warning;
-    int loaded = ExplainLoad(shown, report, folder.name, statusTexts, load);
+    int loaded = ExplainLoad(result, load->path, load);
     load->warning = warning;
-    if (!LeaveFileFolder(&folder, &load->failure)) loaded = 0;
     return loaded;
 }
 
@@ -456,8 +403,8 @@ ConvertOutcome ConvertFile(const ConvertOptions& options, const ConvertJob& job)
         outcome.text = job.output + " exists (--force replaces it)";
         return outcome;
     }
-    SetColourScale(options.hardwareColours ? COLOURS_HARDWARE : COLOURS_WINDOW);
     ConvertLoad load;
+    load.colours = options.hardwareColours ? COLOURS_HARDWARE : COLOURS_WINDOW;
     if (!LoadForConverting(job.input, !options.info && options.format == OUTPUT_GIF, &load)) {
         outcome.status = load.failure.empty() ? CONVERT_REFUSED : CONVERT_FAILED;
         outcome.text = load.failure.empty() ? load.refusal : load.failure;
@@ -479,14 +426,14 @@ ConvertOutcome ConvertFile(const ConvertOptions& options, const ConvertJob& job)
             ShowStillColours();
             ok = EncodeStill(options.format, scale, &bytes, &error);
         }
-        ReleaseConvertedPicture();
+        ResetWindowlessCore();
         // Checked again just before the write: the input may have been
         // linked to the output's name meanwhile.
         if (ok && OutputIsInput(job)) error = "its output " + job.output + " is the input itself", ok = 0;
         ok = ok && MakeParentFolders(job.output, &error) && WriteOutputFile(job.output, bytes, options.force, &error);
         outcome.text = error;
     }
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
     outcome.status = ok ? CONVERT_DONE : CONVERT_FAILED;
     return outcome;
 }

@@ -10,6 +10,7 @@
 #include "convert/jobs.h"
 #include "convert/options.h"
 #include "render/picture.h"
+#include "image/display_image.h"
 
 enum ConvertStatus {
     CONVERT_DONE,     // written, or described with --info
@@ -44,6 +45,7 @@ struct ConvertLoad {
     std::string failure;          // why it could not be read (or memory ran out)
     std::string warning;          // the status text of a picture that loaded
     std::string formatName;       // the format the loader chose
+    ColourScale colours = COLOURS_WINDOW;  // the levels the picture's colours are loaded at
 };
 
 // The animated GIF of the picture in load, one loop of it within limits:
@@ -66,6 +68,3 @@ std::string InfoLine(const std::string& path, const std::string& fields);
 // text for a one-line message: control characters, bytes that are not
 // UTF-8 and backslashes written as \xHH and \\.
 std::string EscapeForMessage(const std::string& text);
-
-// Unloads the picture and stops its timers.
-void ReleaseConvertedPicture();

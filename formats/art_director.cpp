@@ -46,18 +46,18 @@ static void KeepShownPaletteForStills(ByteReader file)
     memcpy(stillColours.palette, displayImage.palette, sizeof(RGBQUAD) * ST_PALETTE_COLOURS);
 }
 
-void DecodeArtDirector(ByteReader* in, int)
+LoadOutcome DecodeArtDirector(ByteReader* in, int)
 {
     ByteReader file = *in;
     artRunning = 0;
-    if (!BeginDecode(&file, ART_FILE_BYTES)) return;
+    if (!BeginDecode(&file, ART_FILE_BYTES)) return DecodeOutcome();
     ByteReader palettes = SubReader(file, ART_PALETTE_OFFSET, sizeof artPalettes);
     NoteStColourWords(palettes, ART_PALETTES * ST_PALETTE_COLOURS);
     for (auto& palette : artPalettes)
         for (uint16_t& word : palette) word = Get16BE(&palettes);
     ByteReader screen = SubReader(file, 0, ST_SCREEN_BYTES);
 
-    if (!BeginStScreenImage(4, 0)) return;
+    if (!BeginStScreenImage(4, 0)) return DecodeOutcome();
     KeepShownPaletteForStills(file);
     ShowArtPalette(0);
     StScreenToPixels(&screen, 4);
@@ -69,6 +69,7 @@ void DecodeArtDirector(ByteReader* in, int)
         displayImage.animationKind = ANIMATION_ART_CYCLE;
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 void TickArtPalette(int stop)

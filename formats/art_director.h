@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 enum { ART_PALETTES = 8, ART_PALETTE_PERIOD_MS = 100 };
 
@@ -17,6 +18,6 @@ extern int artPaletteIndex;
 // Shows a 32512-byte Art Director file with palette 0 and, while cycling
 // is allowed, starts the palette sequence; a still of the picture shows the
 // palette the file marks as shown. A shorter file shows nothing.
-void DecodeArtDirector(ByteReader* file, int arg);
+LoadOutcome DecodeArtDirector(ByteReader* file, int arg);
 // stop 0: shows the next palette (after 7 comes 0). stop 1: ends the sequence.
 void TickArtPalette(int stop);

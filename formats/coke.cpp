@@ -19,13 +19,14 @@ static const char* CokeRefusal(const uint8_t* bytes, uint32_t size)
     return FalconSizeRefusal(kCokeTexts, width, height, COKE_HEADER, FALCON_RGB565, size);
 }
 
-static void DecodeCoke(ByteReader* file, int)
+static LoadOutcome DecodeCoke(ByteReader* file, int)
 {
     ByteReader r = *file;
     Skip(&r, 12);
     int32_t width = Get16BE(&r), height = Get16BE(&r);
     Skip(&r, 2);
     ShowFalconPixels(r, width, height, FALCON_RGB565, nullptr, 0, COKE_HEADER);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kCokeMagic[] = {{"string", 0, "COKE format."}};

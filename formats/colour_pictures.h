@@ -8,15 +8,16 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 // Decoders, as the format table names them.
-void DecodePhotoChrome(ByteReader* file, int arg);
-void DecodeMultiPalette(ByteReader* file, int arg);
-void DecodeQuantumPaint(ByteReader* file, int arg);
+LoadOutcome DecodePhotoChrome(ByteReader* file, int arg);
+LoadOutcome DecodeMultiPalette(ByteReader* file, int arg);
+LoadOutcome DecodeQuantumPaint(ByteReader* file, int arg);
 // arg 1: the file is a page (.pg0-.pg2), used when the header does not say.
-void DecodePaintworks(ByteReader* file, int page);
-void DecodeComputerEyes(ByteReader* file, int arg);
-void DecodeSpectrumExtended(ByteReader* file, int arg);
+LoadOutcome DecodePaintworks(ByteReader* file, int page);
+LoadOutcome DecodeComputerEyes(ByteReader* file, int arg);
+LoadOutcome DecodeSpectrumExtended(ByteReader* file, int arg);
 
 // The loader's checks, made before the shown picture goes: null when the
 // header is whole and its sizes fit the file and a picture, else the reason

@@ -85,18 +85,18 @@ static void WriteRows(int width, int height, const uint8_t* data, size_t columnB
     }
 }
 
-void DecodeComputerEyes(ByteReader* in, int)
+LoadOutcome DecodeComputerEyes(ByteReader* in, int)
 {
     ByteReader file = *in;
     Skip(&file, 4);
     EyesLayout layout;
-    if (!EyesLayoutOf(Get16BE(&file), &layout)) return;
-    if (!BeginDecode(in, EYES_HEADER_BYTES + layout.bytes)) return;
+    if (!EyesLayoutOf(Get16BE(&file), &layout)) return DecodeOutcome();
+    if (!BeginDecode(in, EYES_HEADER_BYTES + layout.bytes)) return DecodeOutcome();
     // The whole capture, which the loop below reads in any order.
     ByteReader capture = SubReader(*in, in->position + EYES_HEADER_BYTES, layout.bytes);
     const uint8_t* data = Peek(&capture, layout.bytes);
-    if (!data) return;
-    if (!BeginDisplayImage(layout.width, layout.height, 24, 0, EYES_HEADER_BYTES)) return;
+    if (!data) return DecodeOutcome();
+    if (!BeginDisplayImage(layout.width, layout.height, 24, 0, EYES_HEADER_BYTES)) return DecodeOutcome();
     if (layout.height == 200 && layout.width == 640) displayImage.isMediumRes = 1;
 
     // Each gun's level placed where the pixel's word of blue, green, red
@@ -128,6 +128,7 @@ void DecodeComputerEyes(ByteReader* in, int)
         WriteRows(640, 400, data, 400, [&](const uint8_t* at) { return grey[*at]; });
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 static const MagicMatch kComputerEyesMagic[] = {{"string", 0, "EYES"}};

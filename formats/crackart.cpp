@@ -139,13 +139,13 @@ static void UnpackCrackArt(ByteReader* in, uint8_t* screen)
     PlaceStream(stream, offset < ST_SCREEN_BYTES ? offset : (uint32_t)ST_SCREEN_BYTES, screen);
 }
 
-void DecodeCrackArt(ByteReader* file, int)
+LoadOutcome DecodeCrackArt(ByteReader* file, int)
 {
-    if (!BeginDecode(file, CRACKART_HEADER_BYTES)) return;
+    if (!BeginDecode(file, CRACKART_HEADER_BYTES)) return DecodeOutcome();
     Skip(file, 2);
     int compressed = Get8(file);
     int resolution = Get8(file);
-    if (resolution > 2) return;
+    if (resolution > 2) return DecodeOutcome();
     int planes = StPlanesOfResolution(resolution);
     ByteReader palette = SubReader(*file, CRACKART_HEADER_BYTES, 2 * PaletteColours(resolution));
     Skip(file, palette.length);
@@ -156,7 +156,7 @@ void DecodeCrackArt(ByteReader* file, int)
         memset(screen, 0, sizeof screen);
         CopyBytes(file, screen, ST_SCREEN_BYTES);
     }
-    if (!BeginStScreenImage(planes, CRACKART_HEADER_BYTES)) return;
+    if (!BeginStScreenImage(planes, CRACKART_HEADER_BYTES)) return DecodeOutcome();
     if (planes == 2) displayImage.isMediumRes = 1;
     if (planes == 1) {
         // A high-resolution picture has no colours of its own: black on white.
@@ -168,6 +168,7 @@ void DecodeCrackArt(ByteReader* file, int)
     ByteReader pixels = MakeReader(screen, sizeof screen);
     StScreenToPixels(&pixels, planes);
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 static const FormatName kCrackArtNames[] = {

@@ -243,7 +243,7 @@ static void FillFrames(const ByteReader& file, uint8_t* work)
     }
 }
 
-void DecodeCyberSequence(ByteReader* in, int)
+LoadOutcome DecodeCyberSequence(ByteReader* in, int)
 {
     ByteReader file = *in;
     FreeCyberSequence();
@@ -260,8 +260,7 @@ void DecodeCyberSequence(ByteReader* in, int)
         if (!cyberSequence.sequenceData || !work) {
             free(work);
             FreeCyberSequence();
-            SetStatusText("Not enough memory to show this image");
-            return;
+            return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         }
         cyberSequence.size = (size_t)layout.keptBytes;
         cyberSequence.frames = layout.frames;
@@ -271,12 +270,12 @@ void DecodeCyberSequence(ByteReader* in, int)
         CopyBytes(&file, cyberSequence.sequenceData, cyberSequence.firstFrame);
         FillFrames(file, work);
         free(work);
-        if (layout.cut) SetStatusText("Sequence too long: only the frames that fit in 64 MB are shown");
+        if (layout.cut) ReportLoad(OUTCOME_CUT_SHORT, "Sequence too long: only the frames that fit in 64 MB are shown");
     }
 
     if (!BeginDisplayImage(CYBER_SCREEN_WIDTH, CYBER_SCREEN_HEIGHT, 4, 4, CYBER_FILE_HEADER_BYTES)) {
         FreeCyberSequence();
-        return;
+        return DecodeOutcome();
     }
     displayImage.header.biClrUsed = ST_PALETTE_COLOURS;
     displayImage.header.biClrImportant = ST_PALETTE_COLOURS;
@@ -287,6 +286,7 @@ void DecodeCyberSequence(ByteReader* in, int)
         TickCyberSequence(0);
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 // Offset in sequenceData of the frame to show: the cursor when it stands

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 enum {
     CYBER_FILE_HEADER_BYTES = 128,
@@ -65,7 +66,7 @@ int CyberSequenceFits(const uint8_t* bytes, uint32_t size);
 // Builds the 320 x 200 picture, keeps every frame unpacked and shows frame 0
 // with its timer running. Accepts any bytes; with no frame in the file it
 // shows a cleared screen that does not animate.
-void DecodeCyberSequence(ByteReader* file, int arg);
+LoadOutcome DecodeCyberSequence(ByteReader* file, int arg);
 
 // Turns a compressed frame's data (its stored length, cut to the file) into
 // g.unpackedSize bytes of 4-bit pixels in slot, using work (as large) beside

@@ -57,9 +57,10 @@ static void ShowDegasScreen(ByteReader file)
     ShowDisplayImage();
 }
 
-void DecodeDegas(ByteReader* file, int)
+LoadOutcome DecodeDegas(ByteReader* file, int)
 {
     ShowDegasScreen(*file);
+    return DecodeOutcome();
 }
 
 // Unpacks the packed screen into the screen area of a zeroed rebuilt image.
@@ -127,24 +128,24 @@ int RebuildDegasElite(ByteReader file, uint8_t* image)
     return whole && !file.overrun;
 }
 
-void DecodeDegasElite(ByteReader* file, int compressed)
+LoadOutcome DecodeDegasElite(ByteReader* file, int compressed)
 {
     displayImage.animationKind = ANIMATION_NONE;
     if (compressed != 1) {
         // The trailer of an uncompressed file has no effect on the picture.
         ShowDegasScreen(*file);
-        return;
+        return DecodeOutcome();
     }
     uint8_t* image = (uint8_t*)AllocateDecodeMemory(1, ELITE_FILE_BYTES, 0, ALLOCATE_UNFILLED);
     if (!image) {
-        SetStatusText("Not enough memory to show this image");
-        return;
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     // A packed screen cut short is still shown: what its data gave, and
     // colour 0 for the rest of the screen.
     RebuildDegasElite(*file, image);
     ShowDegasScreen(MakeReader(image, ELITE_FILE_BYTES));
     free(image);
+    return DecodeOutcome();
 }
 
 // The names of Degas pictures, one per resolution; Degas Elite saves its

@@ -62,20 +62,21 @@ int DegasLargeFits(const uint8_t* bytes, uint32_t size)
     return FindDegasLines(bytes, size, &layout);
 }
 
-void DecodeDegasLarge(ByteReader* in, int)
+LoadOutcome DecodeDegasLarge(ByteReader* in, int)
 {
     ByteReader file = *in;
     BeginDecode(&file, 0);
     DegasLines layout;
-    if (!FindDegasLines(file.base, (uint32_t)file.length, &layout)) return;
+    if (!FindDegasLines(file.base, (uint32_t)file.length, &layout)) return DecodeOutcome();
     uint32_t screenBytes = layout.lineBytes * layout.lines;
     ByteReader palette = SubReader(file, LARGE_PALETTE_OFFSET, 2 * ST_PALETTE_COLOURS);
     ByteReader screen = SubReader(file, LARGE_HEADER_BYTES, screenBytes);
     // Four planes: two pixels per byte, so a line's bytes are its pixels' width / 2.
-    if (!BeginDisplayImage((int32_t)(2 * layout.lineBytes), (int32_t)layout.lines, 4, 4, LARGE_HEADER_BYTES)) return;
+    if (!BeginDisplayImage((int32_t)(2 * layout.lineBytes), (int32_t)layout.lines, 4, 4, LARGE_HEADER_BYTES)) return DecodeOutcome();
     ReadStPalette(&palette);
     LowPlanesToChunky(displayImage.bits, DisplayImageSize(), &screen, screenBytes);
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 // Degas-layout pictures of more or fewer lines than a screen, 320 or 416

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 enum {
     DEGAS_LARGE_MOST_LINES = 4096,
@@ -29,4 +30,4 @@ int FindDegasLines(const uint8_t* bytes, uint32_t size, DegasLines* layout);
 // The loader's check: 1 when FindDegasLines finds a layout.
 int DegasLargeFits(const uint8_t* bytes, uint32_t size);
 // Shows the picture at its own size. A file without a layout shows nothing.
-void DecodeDegasLarge(ByteReader* file, int arg);
+LoadOutcome DecodeDegasLarge(ByteReader* file, int arg);

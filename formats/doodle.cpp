@@ -5,16 +5,17 @@
 #include "formats/paletteless.h"
 
 // Accepts a file of at least 32000 bytes; a shorter one shows nothing.
-void DecodeDoodle(ByteReader* in, int)
+LoadOutcome DecodeDoodle(ByteReader* in, int)
 {
     ByteReader file = *in;
-    if (!BeginDecode(&file, ST_SCREEN_BYTES)) return;
+    if (!BeginDecode(&file, ST_SCREEN_BYTES)) return DecodeOutcome();
     ByteReader screen = SubReader(file, 0, ST_SCREEN_BYTES);
-    if (!BeginStScreenImage(1, 0)) return;
+    if (!BeginStScreenImage(1, 0)) return DecodeOutcome();
     SetTwoColourPalette();
     // The screen is byte for byte the layout of a top-down one-bit DIB.
     StScreenToPixels(&screen, 1);
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 static const FormatName kDoodleNames[] = {

@@ -18,12 +18,13 @@ static const char* EggPaintRefusal(const uint8_t* bytes, uint32_t size)
     return FalconSizeRefusal(kEggPaintTexts, width, height, EGGPAINT_HEADER, FALCON_RGB565, size);
 }
 
-static void DecodeEggPaint(ByteReader* file, int)
+static LoadOutcome DecodeEggPaint(ByteReader* file, int)
 {
     ByteReader r = *file;
     Skip(&r, 4);
     int32_t width = Get16BE(&r), height = Get16BE(&r);
     ShowFalconPixels(r, width, height, FALCON_RGB565, nullptr, 0, EGGPAINT_HEADER);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kEggPaintMagic[] = {{"string", 0, "TRUP"}, {"string", 0, "tru?"}};

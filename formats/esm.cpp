@@ -34,18 +34,19 @@ static const char* EsmRefusal(const uint8_t* bytes, uint32_t size)
     return FalconSizeRefusal(kEsmTexts, width, height, ESM_HEADER, layout, size);
 }
 
-static void DecodeEsm(ByteReader* file, int)
+static LoadOutcome DecodeEsm(ByteReader* file, int)
 {
     ByteReader r = *file;
     Skip(&r, 6);
     int32_t width = Get16BE(&r), height = Get16BE(&r);
     FalconPixels layout;
-    if (!EsmLayout(Get16BE(&r), &layout)) return;
+    if (!EsmLayout(Get16BE(&r), &layout)) return DecodeOutcome();
     uint8_t palette[768];
     ByteReader tables = SubReader(*file, ESM_PALETTE, sizeof palette);
     CopyBytes(&tables, palette, sizeof palette);
     Seek(&r, ESM_HEADER);
     ShowFalconPixels(r, width, height, layout, palette, 0, ESM_HEADER);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kEsmMagic[] = {{"string", 0, "TMS"}};

@@ -30,10 +30,11 @@ static const char* FalconScreenRefusal(const uint8_t*, uint32_t size)
     return ScreenOfSize(size) ? nullptr : "Not a Falcon true-colour screen: its size is none of a screen's";
 }
 
-static void DecodeFalconScreen(ByteReader* file, int)
+static LoadOutcome DecodeFalconScreen(ByteReader* file, int)
 {
     const FalconScreen* s = ScreenOfSize((uint32_t)file->length);
     if (s) ShowFalconPixels(*file, s->width, s->height, FALCON_RGB565, nullptr, s->doubleWidth, 0);
+    return DecodeOutcome();
 }
 
 static const FormatName kFalconScreenNames[] = {

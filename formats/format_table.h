@@ -14,6 +14,7 @@
 
 #include "image/byte_reader.h"
 #include "image/display_image.h"
+#include "image/load_outcome.h"
 
 // A const array seen as its first element and its count, so that a
 // descriptor can point at a table and say how long it is without a count
@@ -101,8 +102,9 @@ struct FormatRow {
     // Builds the display image from the whole file. The loader has called
     // UnloadImage and set displayImage.fileBuffer to the same bytes; it
     // releases that buffer after the call unless keepsFile is 1. Null: the
-    // format is not built in, and the loader refuses its files.
-    void (*decode)(ByteReader* file, int arg) = nullptr;
+    // format is not built in, and the loader refuses its files. Returns
+    // what became of the picture.
+    LoadOutcome (*decode)(ByteReader* file, int arg) = nullptr;
     // The format's own check, made before the shown picture is released: 0
     // refuses the file like no rule at all. Null accepts every file.
     int (*accepts)(const uint8_t* bytes, uint32_t size) = nullptr;

@@ -5,17 +5,18 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 // Decoders: each builds the display image from the whole file it is handed
 // (arg is the row's argument from the loader's rule: packed or smooshed
 // where a format has two forms, else 0). They read only through file.
-void DecodeDegas(ByteReader* file, int arg);
-void DecodeDegasElite(ByteReader* file, int compressed);
+LoadOutcome DecodeDegas(ByteReader* file, int arg);
+LoadOutcome DecodeDegasElite(ByteReader* file, int compressed);
 // arg 1: the 128128-byte canvas of NeoChrome's scrolling version.
-void DecodeNeoChrome(ByteReader* file, int arg);
-void DecodeTiny(ByteReader* file, int arg);
-void DecodeSpectrumUncompressed(ByteReader* file, int arg);
-void DecodeSpectrumPacked(ByteReader* file, int smooshed);
+LoadOutcome DecodeNeoChrome(ByteReader* file, int arg);
+LoadOutcome DecodeTiny(ByteReader* file, int arg);
+LoadOutcome DecodeSpectrumUncompressed(ByteReader* file, int arg);
+LoadOutcome DecodeSpectrumPacked(ByteReader* file, int smooshed);
 
 // The loader's check of a Tiny file: 1 when it holds its whole header (37
 // bytes, 41 with rotation parameters), 0 for a file cut shorter.

@@ -718,11 +718,11 @@ static void FillLines(int y, const RGBQUAD* colour)
     for (uint8_t* out = DisplayLine(++y); out; out = DisplayLine(++y)) memcpy(out, first, bytes);
 }
 
-void DecodeGemImage(ByteReader* file, int)
+LoadOutcome DecodeGemImage(ByteReader* file, int)
 {
-    if (!BeginDecode(file, 2 * GEM_HEADER_WORDS)) return;
+    if (!BeginDecode(file, 2 * GEM_HEADER_WORDS)) return DecodeOutcome();
     GemHeader h;
-    if (!ReadGemHeader(*file, &h) || GemImageRefusal(file->base, (uint32_t)file->length)) return;
+    if (!ReadGemHeader(*file, &h) || GemImageRefusal(file->base, (uint32_t)file->length)) return DecodeOutcome();
 
     int chunky = h.planes > 8 || h.bgrPixels;
     RGBQUAD colours[256];
@@ -736,8 +736,7 @@ void DecodeGemImage(ByteReader* file, int)
         free(line);
         free(indices);
         free(previous);
-        SetStatusText("Not enough memory to show this image");
-        return;
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     int bitCount = chunky ? 24 : PlanarBitCount(h.planes);
     int planes = h.bgrPixels ? 24 : h.planes;
@@ -774,6 +773,7 @@ void DecodeGemImage(ByteReader* file, int)
     free(line);
     free(indices);
     free(previous);
+    return DecodeOutcome();
 }
 
 // XIMG's own mark, and the version and header length words of the images

@@ -30,21 +30,22 @@ int GfaArtistRasterFits(const uint8_t* bytes, uint32_t size)
     return Get16BE(&file) == GFA_PLANES && !file.overrun;
 }
 
-void DecodeGfaArtist(ByteReader* in, int raster)
+LoadOutcome DecodeGfaArtist(ByteReader* in, int raster)
 {
     ByteReader file = *in;
     uint32_t size = raster ? GFA_ARTIST_RASTER_BYTES : GFA_ARTIST_BYTES;
-    if (!BeginDecode(&file, size)) return;
+    if (!BeginDecode(&file, size)) return DecodeOutcome();
     size_t paletteOffset = raster ? GFA_RASTER_PALETTE_OFFSET : 0;
     size_t screenOffset = raster ? GFA_RASTER_SCREEN_OFFSET : GFA_PLAIN_SCREEN_OFFSET;
     ByteReader palette = SubReader(file, paletteOffset, 2 * ST_PALETTE_COLOURS);
     ByteReader screen = SubReader(file, screenOffset, ST_SCREEN_BYTES);
     // The 1000-colour mode's palettes are the file's too when its colours are judged STE.
     if (raster) NoteStColourWords(SubReader(file, GFA_RASTER_PALETTES_OFFSET, 2 * GFA_RASTER_COLOURS), GFA_RASTER_COLOURS);
-    if (!BeginStScreenImage(GFA_PLANES, (int)screenOffset)) return;
+    if (!BeginStScreenImage(GFA_PLANES, (int)screenOffset)) return DecodeOutcome();
     ReadStPalette(&palette);
     StScreenToPixels(&screen, GFA_PLANES);
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 // GFA Artist shares ".art" with Art Director, whose rule comes first: the

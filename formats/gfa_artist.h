@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 enum {
     GFA_ARTIST_BYTES = 32032,         // mode off: palette, screen
@@ -14,4 +15,4 @@ enum {
 // The loader's check of a 34360-byte file: 1 when its planes word is 4.
 int GfaArtistRasterFits(const uint8_t* bytes, uint32_t size);
 // arg 0: the 32032-byte layout; 1: the 34360-byte one.
-void DecodeGfaArtist(ByteReader* file, int arg);
+LoadOutcome DecodeGfaArtist(ByteReader* file, int arg);

@@ -16,12 +16,13 @@ static const char* GodPaintRefusal(const uint8_t* bytes, uint32_t size)
     return FalconSizeRefusal(kGodPaintTexts, width, height, GODPAINT_HEADER, FALCON_RGB565, size);
 }
 
-static void DecodeGodPaint(ByteReader* file, int)
+static LoadOutcome DecodeGodPaint(ByteReader* file, int)
 {
     ByteReader r = *file;
     Skip(&r, 2);
     int32_t width = Get16BE(&r), height = Get16BE(&r);
     ShowFalconPixels(r, width, height, FALCON_RGB565, nullptr, 0, GODPAINT_HEADER);
+    return DecodeOutcome();
 }
 
 static const FormatName kGodPaintNames[] = {

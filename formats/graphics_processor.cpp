@@ -73,9 +73,9 @@ static const char* GraphicsProcessorRefusal(const uint8_t* bytes, uint32_t size)
                                                                      : "The Graphics Processor picture is damaged or cut short";
 }
 
-static void DecodeGraphicsProcessor(ByteReader* file, int)
+static LoadOutcome DecodeGraphicsProcessor(ByteReader* file, int)
 {
-    if (!BeginDecode(file, GP_SMALLEST_PACKED)) return;
+    if (!BeginDecode(file, GP_SMALLEST_PACKED)) return DecodeOutcome();
     unsigned mode = file->base[1];
     int planes = StPlanesOfResolution((int)(mode % GP_PACKED_MODES));
     uint8_t* unpacked = nullptr;
@@ -83,12 +83,12 @@ static void DecodeGraphicsProcessor(ByteReader* file, int)
     if (mode >= GP_PACKED_MODES) {
         unpacked = (uint8_t*)AllocateDecodeMemory(1, ST_SCREEN_BYTES, 0, ALLOCATE_UNFILLED);
         if (!unpacked) {
-            SetStatusText("Not enough memory to show this image");
-            return;
+            ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+            return DecodeOutcome();
         }
         if (!UnpackGraphicsProcessor(SubReader(*file, GP_PACKED_OFFSET, file->length), UnitBytes(mode), unpacked)) {
             free(unpacked);
-            return;
+            return DecodeOutcome();
         }
         screen = MakeReader(unpacked, ST_SCREEN_BYTES);
     }
@@ -99,6 +99,7 @@ static void DecodeGraphicsProcessor(ByteReader* file, int)
         ShowDisplayImage();
     }
     free(unpacked);
+    return DecodeOutcome();
 }
 
 // .pg1 and .pg2 are Paintworks pages' names too, whose descriptor gives

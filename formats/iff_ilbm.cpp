@@ -700,10 +700,10 @@ static void ShowAmigaPicture(const IlbmPicture& p, const uint8_t* body, size_t r
     }
 }
 
-void DecodeIffIlbm(ByteReader* file, int)
+LoadOutcome DecodeIffIlbm(ByteReader* file, int)
 {
-    if (!BeginDecode(file, IFF_FORM_HEADER)) return;
-    if (IffIlbmRefusal(file->base, (uint32_t)file->length)) return;
+    if (!BeginDecode(file, IFF_FORM_HEADER)) return DecodeOutcome();
+    if (IffIlbmRefusal(file->base, (uint32_t)file->length)) return DecodeOutcome();
     IlbmPicture p;
     FindChunks(file->base, (uint32_t)file->length, &p);
     size_t planeBytes = (size_t)PlaneRowBytes(p);
@@ -715,8 +715,7 @@ void DecodeIffIlbm(ByteReader* file, int)
     if (!body || !indices) {
         free(body);
         free(indices);
-        SetStatusText("Not enough memory to show this image");
-        return;
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     ByteReader data = p.body;
     if (p.compression == 0) CopyBytes(&data, body, bodyBytes < data.length ? bodyBytes : data.length);
@@ -731,7 +730,7 @@ void DecodeIffIlbm(ByteReader* file, int)
         }
         free(body);
         free(indices);
-        return;
+        return DecodeOutcome();
     }
     if (IsAmigaPicture(p)) {
         PixelScale scale = AmigaPixelScale(p);
@@ -742,7 +741,7 @@ void DecodeIffIlbm(ByteReader* file, int)
         }
         free(body);
         free(indices);
-        return;
+        return DecodeOutcome();
     }
     int raster = p.rast.base && p.planes <= 4 && p.rast.length >= RAST_ENTRY_BYTES;
     RGBQUAD colours[256];
@@ -769,6 +768,7 @@ void DecodeIffIlbm(ByteReader* file, int)
     }
     free(body);
     free(indices);
+    return DecodeOutcome();
 }
 
 // IFF ILBM pictures, and Degas Elite's blocks, which are IFF files.

@@ -277,9 +277,7 @@ void DecodeImagicWithBase(ByteReader* file, ByteReader* base)
     const uint8_t* bytes = Peek(file, IMAGIC_RUNS_AT);
     if (!bytes || ImagicRefusal(file->base, (uint32_t)file->length)) return;
     int planes = StPlanesOfResolution(bytes[5]);
-    size_t capacity = 0;
-    const char* path = CoreCurrentPath(&capacity);
-    ImagicChain chain = {path ? path : "", base, nullptr, {0}, 0};
+    ImagicChain chain = {coreState.currentPath.c_str(), base, nullptr, {0}, 0};
     uint8_t screen[ST_SCREEN_BYTES];
     if (bytes[IMAGIC_PACKING_AT] == 0) {
         ByteReader stored = SubReader(*file, IMAGIC_STORED_AT, ST_SCREEN_BYTES);
@@ -305,18 +303,20 @@ void DecodeImagicWithBase(ByteReader* file, ByteReader* base)
     StScreenToPixels(&pixels, planes);
     ShowDisplayImage();
     if (chain.missing) {
-        char text[96];
+        // The reason outlives the decode: the loader hands it on.
+        static char text[96];
         snprintf(text, sizeof text, "Base picture %s not found: what this frame takes from it is left blank",
                  chain.missing);
-        SetStatusText(text);
+        ReportLoad(OUTCOME_CUT_SHORT, text);
     } else if (chain.tooDeep) {
-        SetStatusText("Too many base pictures: what the last takes from its base is left blank");
+        ReportLoad(OUTCOME_CUT_SHORT, "Too many base pictures: what the last takes from its base is left blank");
     }
 }
 
-void DecodeImagic(ByteReader* file, int)
+LoadOutcome DecodeImagic(ByteReader* file, int)
 {
     DecodeImagicWithBase(file, nullptr);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kImagicMagic[] = {{"string", 0, "IMDC"}};

@@ -18,13 +18,14 @@ static const char* IndyPaintRefusal(const uint8_t* bytes, uint32_t size)
     return FalconSizeRefusal(kIndyPaintTexts, width, height, INDYPAINT_HEADER, FALCON_RGB565, size);
 }
 
-static void DecodeIndyPaint(ByteReader* file, int)
+static LoadOutcome DecodeIndyPaint(ByteReader* file, int)
 {
     ByteReader r = *file;
     Skip(&r, 4);
     int32_t width = Get16BE(&r), height = Get16BE(&r);
     Seek(&r, INDYPAINT_HEADER);
     ShowFalconPixels(r, width, height, FALCON_RGB565, nullptr, 0, INDYPAINT_HEADER);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kIndyPaintMagic[] = {{"string", 0, "Indy"}};

@@ -34,15 +34,16 @@ static const char* InShapeRefusal(const uint8_t* bytes, uint32_t size)
     return FalconSizeRefusal(kInShapeTexts, width, height, INSHAPE_HEADER, layout, size);
 }
 
-static void DecodeInShape(ByteReader* file, int)
+static LoadOutcome DecodeInShape(ByteReader* file, int)
 {
     ByteReader r = *file;
     Skip(&r, 9);
     FalconPixels layout;
-    if (!InShapeLayout(Get8(&r), &layout)) return;
+    if (!InShapeLayout(Get8(&r), &layout)) return DecodeOutcome();
     Skip(&r, 2);
     int32_t width = Get16BE(&r), height = Get16BE(&r);
     ShowFalconPixels(r, width, height, layout, nullptr, 0, INSHAPE_HEADER);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kInShapeMagic[] = {{"string", 0, "IS_IMAGE"}};

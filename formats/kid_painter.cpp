@@ -26,11 +26,11 @@ static const char* KidRefusal(const uint8_t* bytes, uint32_t size)
     return nullptr;
 }
 
-static void DecodeKidPainter(ByteReader* file, int)
+static LoadOutcome DecodeKidPainter(ByteReader* file, int)
 {
-    if (!BeginDecode(file, KID_FILE_BYTES)) return;
+    if (!BeginDecode(file, KID_FILE_BYTES)) return DecodeOutcome();
     ByteReader palette = SubReader(*file, KID_PALETTE_OFFSET, 2 * ST_PALETTE_COLOURS);
-    if (!BeginDisplayImage(KID_WIDTH, KID_HEIGHT, 4, 4, KID_SCREEN_OFFSET)) return;
+    if (!BeginDisplayImage(KID_WIDTH, KID_HEIGHT, 4, 4, KID_SCREEN_OFFSET)) return DecodeOutcome();
     ReadStPalette(&palette);
     // A 4-bit line of 448 pixels is 224 bytes, as many as its plane words.
     size_t room = DisplayImageSize();
@@ -40,6 +40,7 @@ static void DecodeKidPainter(ByteReader* file, int)
         LowPlanesToChunky(displayImage.bits + at, room - at, &line, KID_SHOWN_BYTES);
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 static const MagicMatch kKidMagic[] = {{"string", 0, "KD"}};

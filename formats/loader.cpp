@@ -13,6 +13,7 @@
 #include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
+#include "image/load_outcome.h"
 #include "image/platform.h"
 #include "res/resource.h"
 #include "unpack/unpack.h"
@@ -306,12 +307,6 @@ int RulesMayTakeSize(const char* lowerPath, uint64_t size, int* rule)
     return choice.format != nullptr;
 }
 
-static void Lowercase(char* text)
-{
-    for (; *text; text++)
-        if (*text >= 'A' && *text <= 'Z') *text = (char)(*text - 'A' + 'a');
-}
-
 // Packed files often hold a few bytes more than their picture (a Degas
 // Elite picture kept as 32070 bytes where the layout has 32066), so
 // unpacked bytes that the rules refuse are offered again without up to
@@ -376,46 +371,57 @@ LoadChoice ChooseUnpackedLoadRule(const char* lowerPath, const uint8_t* bytes, u
     return choice;
 }
 
-
-int LoadImageDataReporting(const char* lowerPath, uint8_t* data, uint32_t size, LoadReport* report)
+LoadOptions DefaultLoadOptions()
 {
-    report->size = size;
-    report->choice = LoadChoice{0, 0, nullptr, 0, nullptr, 0};
-    report->result = LOAD_REFUSED;
+    LoadOptions options = {1, 1, 1, COLOURS_WINDOW, nullptr, nullptr, nullptr};
+    return options;
+}
+
+// A result that says nothing yet: no decoder called, nothing read.
+static LoadResult EmptyResult()
+{
+    LoadResult result = {OUTCOME_REFUSED, nullptr, nullptr, 0, REFUSAL_NOT_READ, FILE_READ_CANNOT_OPEN, 0, 0,
+                         {0, 0, nullptr, 0, nullptr, 0}};
+    return result;
+}
+
+// Takes data (a heap block of size bytes, now owned here): unpacks it when
+// it is packed, lets the rules choose and hands it to the chosen decoder.
+static void DecodeLoadedFile(const char* lowerPath, uint8_t* data, uint32_t size, LoadResult* result)
+{
+    result->size = size;
+    result->readStatus = FILE_READ_OK;
+    result->refusal = REFUSAL_RULES;
     const PackerRow* packer = nullptr;
     UnpackResult unpacked = UnpackInPlace(&data, &size, &packer);
     if (unpacked == UNPACK_DAMAGED || unpacked == UNPACK_TOO_LARGE || unpacked == UNPACK_UNSUPPORTED) {
         // A file that starts with a packer's signature is the packer's
         // before any rule sees it: never shown as another format.
-        SetStatusText(UnpackFailureText(unpacked, packer));
+        result->outcome = unpacked == UNPACK_DAMAGED ? OUTCOME_DAMAGED : OUTCOME_REFUSED;
+        result->reason = UnpackFailureText(unpacked, packer);
         free(data);
-        return 0;
+        return;
     }
     uint32_t usedSize = size;
     LoadChoice choice = unpacked == UNPACK_DONE ? ChooseUnpackedLoadRule(lowerPath, data, size, &usedSize)
                                                 : ChooseLoadRule(lowerPath, data, size);
-    report->choice = choice;
+    result->choice = choice;
     if (!choice.format) {
         // What a packed file holds is named by the packer's text rather
         // than by a later format's reason for refusing it under its name.
         int laterReason = choice.rule >= FIRST_LATER_RULE && unpacked == UNPACK_DONE;
-        if (choice.statusText && !laterReason) SetStatusText(choice.statusText);
-        else if (unpacked == UNPACK_DONE) SetStatusText(UnpackedRefusalText(packer, data, size));
+        if (choice.statusText && !laterReason) result->reason = choice.statusText;
+        else if (unpacked == UNPACK_DONE) result->reason = UnpackedRefusalText(packer, data, size);
         free(data);
-        return 0;
+        return;
     }
-    report->result = LOAD_SHOWN;
-    DecodeWithFormat(choice.format, choice.formatArg, data, usedSize);
-    return 1;
+    result->refusal = REFUSAL_NONE;
+    result->decoderCalled = 1;
+    result->format = choice.format;
+    result->outcome = DecodeWithFormat(choice.format, choice.formatArg, data, usedSize, &result->reason);
 }
 
-int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size)
-{
-    LoadReport report;
-    return LoadImageDataReporting(lowerPath, data, size, &report);
-}
-
-void DecodeWithFormat(const FormatRow* format, int arg, uint8_t* data, uint32_t size)
+LoadOutcome DecodeWithFormat(const FormatRow* format, int arg, uint8_t* data, uint32_t size, const char** reason)
 {
     UnloadImage();
     displayImage.fileBuffer.data = data;
@@ -423,75 +429,82 @@ void DecodeWithFormat(const FormatRow* format, int arg, uint8_t* data, uint32_t 
     displayImage.isMediumRes = 0;
     ForgetSteColours();
     ByteReader file = MakeReader(data, size);
-    format->decode(&file, arg);
+    BeginLoadReport();
+    LoadOutcome decoded = format->decode(&file, arg);
     if (!format->keepsFile) ReleaseFileBuffer();
     PlatformEnableMenuItem(IDM_ASPECT, displayImage.isMediumRes == 1);
+    return EndLoadReport(decoded, reason);
 }
 
-int ReadImageFile(char* path, const char* lowerName, LoadReport* report, uint8_t** data, uint32_t* size)
+// Reads the file name names whole, first from the companion source, then
+// from the file system, once its size passes the rules (tested on
+// lowerName). Returns 1 with *data (malloc'd, *size bytes); 0 with result
+// saying why.
+static int ReadPictureFile(const char* name, const char* lowerName, LoadResult* result, uint8_t** data,
+                           uint32_t* size)
 {
-    LoadReport empty = {LOAD_NOT_READ, FILE_READ_CANNOT_OPEN, 0, 0, {0, 0, nullptr, 0, nullptr, 0}};
-    *report = empty;
-    if (!path) return 0;
-    size_t length = strlen(path);
-    // A path that currentPath cannot hold whole is refused rather than cut
-    // into the name of some other file.
-    size_t capacity;
-    char* currentPath = CoreCurrentPath(&capacity);
-    if (length >= capacity) {
-        report->result = LOAD_PATH_TOO_LONG;
-        return 0;
-    }
-    memcpy(currentPath, path, length + 1);
-    Lowercase(path);
-    const char* rulesName = lowerName ? lowerName : path;
-
     // A file inside a disk image or an archive comes from the front end's
     // source, already in memory: its size is still tested before it is used.
-    int served = ReadFromWholeFileSource(currentPath, 0, data, size);
+    int served = ReadFromWholeFileSource(name, 0, data, size);
     if (served < 0) {
-        report->error = ENOENT;
+        result->error = ENOENT;
         return 0;
     }
     if (served > 0) {
-        report->readStatus = FILE_READ_OK;
-        report->size = *size;
-        if (RulesMayTakeSize(rulesName, *size, &report->choice.rule)) return 1;
+        result->readStatus = FILE_READ_OK;
+        result->size = *size;
+        if (RulesMayTakeSize(lowerName, *size, &result->choice.rule)) return 1;
         free(*data);
         *data = nullptr;
-        report->result = LOAD_REFUSED_BY_SIZE;
+        result->refusal = REFUSAL_SIZE;
         return 0;
     }
-    // The unchanged path is opened: the same file on Windows, and the right
+    // The name as given is opened: the same file on Windows, and the right
     // one on file systems that tell case apart.
     OpenedFile opened;
-    report->readStatus = OpenFileForReading(currentPath, &opened, &report->error);
-    if (report->readStatus != FILE_READ_OK) {
+    result->readStatus = OpenFileForReading(name, &opened, &result->error);
+    if (result->readStatus != FILE_READ_OK) {
         // A file past 4 GiB is more than any rule takes.
-        if (report->readStatus == FILE_READ_TOO_LARGE) report->result = LOAD_REFUSED_BY_SIZE;
+        if (result->readStatus == FILE_READ_TOO_LARGE) result->refusal = REFUSAL_SIZE;
         return 0;
     }
-    report->size = opened.size;
+    result->size = opened.size;
     // The size first: a file that no rule can take is never read.
-    if (!RulesMayTakeSize(rulesName, opened.size, &report->choice.rule)) {
+    if (!RulesMayTakeSize(lowerName, opened.size, &result->choice.rule)) {
         CloseOpenedFile(&opened);
-        report->result = LOAD_REFUSED_BY_SIZE;
+        result->refusal = REFUSAL_SIZE;
         return 0;
     }
-    report->readStatus = ReadOpenedFile(&opened, data, size, &report->error);
-    return report->readStatus == FILE_READ_OK;
+    result->readStatus = ReadOpenedFile(&opened, data, size, &result->error);
+    if (result->readStatus == FILE_READ_NO_MEMORY) result->outcome = OUTCOME_NO_MEMORY;
+    return result->readStatus == FILE_READ_OK;
 }
 
-int LoadImageFileReporting(char* path, const char* lowerName, LoadReport* report)
+LoadResult LoadPicture(const char* name, uint8_t* data, uint32_t size, const LoadOptions& options)
 {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!ReadImageFile(path, lowerName, report, &data, &size)) return 0;
-    return LoadImageDataReporting(lowerName ? lowerName : path, data, size, report);
-}
-
-int LoadImageFile(char* path)
-{
-    LoadReport report;
-    return LoadImageFileReporting(path, nullptr, &report);
+    LoadResult result = EmptyResult();
+    if (!name) {
+        free(data);
+        return result;
+    }
+    // The front end's view and the file's name, for the decoder and for
+    // the tickers that run after it.
+    coreState.zoom = options.zoom;
+    coreState.aspectCorrection = options.aspectCorrection;
+    coreState.cyclingAllowed = options.cyclingAllowed;
+    coreState.currentPath = name;
+    SetColourScale(options.colours);
+    SetWholeFileSource(options.companions);
+    // The rules test the name in small letters; the name itself stays as
+    // given, to open the file and to find its companions beside it. The
+    // copy is kept from load to load, so that it costs no allocation once
+    // a name as long has been loaded.
+    static std::string lowerName;
+    lowerName = name;
+    for (char& c : lowerName)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    if (!data && !ReadPictureFile(name, lowerName.c_str(), &result, &data, &size)) return result;
+    if (options.fileRead) options.fileRead(data, size, options.fileReadContext);
+    DecodeLoadedFile(lowerName.c_str(), data, size, &result);
+    return result;
 }

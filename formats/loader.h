@@ -1,12 +1,15 @@
 // The one door for every picture: reads the whole file, picks a decoder by
 // the file's name, size and first bytes, releases the shown picture and
-// hands the file to the decoder.
+// hands the file to the decoder. Every front end loads through LoadPicture
+// and learns from its result what became of the file.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "image/display_image.h"
 #include "image/file_reader.h"
+#include "image/load_outcome.h"
 
 struct FormatRow;
 
@@ -14,24 +17,6 @@ struct FormatRow;
 // signature is only known once the file is read: any file up to this size
 // may be a packed picture.
 enum { LARGEST_PACKED_FILE = 4 * 1024 * 1024 };
-
-// Loads the file at path. path is lowercased in place. Returns 1 when a
-// decoder was called, 0 when the file was not shown (the shown picture, its
-// animation and menu states then stay as they were).
-int LoadImageFile(char* path);
-
-// The loader after the file has been read: takes ownership of data, a heap
-// block (malloc) of size bytes, and decodes it or frees it. lowerPath is the
-// lowercased path the rules test. A packed file is unpacked first and the
-// rules decide on what it holds; one that cannot be unpacked is refused
-// with a status text saying why. Returns as LoadImageFile.
-int LoadImageData(const char* lowerPath, uint8_t* data, uint32_t size);
-
-// The hand-over once a rule has chosen format: releases the shown picture,
-// lends data (a heap block of size bytes, now owned here) to the decoder as
-// the file buffer, frees it afterwards unless the format keeps it, and
-// enables the aspect item for a medium-resolution picture.
-void DecodeWithFormat(const FormatRow* format, int arg, uint8_t* data, uint32_t size);
 
 // The loader's choice for a file: the rule that picked a decoder.
 struct LoadChoice {
@@ -61,34 +46,65 @@ LoadChoice ChooseUnpackedLoadRule(const char* lowerPath, const uint8_t* bytes, u
 // *rule (when not null) names the rule that refused it.
 int RulesMayTakeSize(const char* lowerPath, uint64_t size, int* rule);
 
-// How a load ended, for a front end that tells its user why.
-enum LoadResult {
-    LOAD_SHOWN,            // a decoder was called
-    LOAD_REFUSED,          // read whole, and choice says which rule refused it
-    LOAD_REFUSED_BY_SIZE,  // no rule takes its size and name: never read
-    LOAD_NOT_READ,         // could not be opened or read: readStatus, error
-    LOAD_PATH_TOO_LONG,    // longer than the current path holds
+// How a front end wants its pictures loaded.
+struct LoadOptions {
+    int32_t zoom;              // 1 or 2: the window is fitted to the picture at this zoom
+    int32_t aspectCorrection;  // non-zero: medium-resolution pictures at double height
+    int32_t cyclingAllowed;    // 0: NeoChrome and Art Director colour cycles do not start
+    ColourScale colours;       // the levels ST colour words are shown at
+    // Where the file (when no bytes are given) and its companions (a
+    // mural's palette, an animation's background) are read besides the
+    // file system: the files inside a disk image or an archive. Null: the
+    // file system alone, in the file's own folder.
+    WholeFileSource companions;
+    // Called with the file's bytes as read (or handed in), before they are
+    // unpacked or decoded: for a front end that loads them again. Null:
+    // not called.
+    void (*fileRead)(const uint8_t* bytes, uint32_t size, void* context);
+    void* fileReadContext;
 };
 
-struct LoadReport {
-    LoadResult result;
+// Zoom 1, aspect correction on, cycles allowed, the window's colours and
+// the file system alone: the window's start-up view.
+LoadOptions DefaultLoadOptions();
+
+// Why a file was not handed to a decoder, for a front end that says more.
+enum LoadRefusal {
+    REFUSAL_NONE,      // a decoder was called
+    REFUSAL_RULES,     // read whole, and choice says which rule refused it
+    REFUSAL_SIZE,      // no rule takes its size and name: never read
+    REFUSAL_NOT_READ,  // could not be opened or read: readStatus, error
+};
+
+struct LoadResult {
+    LoadOutcome outcome;
+    // The reason, when the core gives one: a rule's or a packer's refusal,
+    // a decoder's warning or failure. Null: nothing to say. It stays valid
+    // until the next load.
+    const char* reason;
+    const FormatRow* format;  // the format whose decoder was called, or null
+    // 1: the shown picture was released and the decoder called, whatever
+    // it made of the file; 0: the shown picture stays as it was.
+    int decoderCalled;
+    LoadRefusal refusal;
     FileReadStatus readStatus;
     int error;      // the system's error number of a failed open or read, or 0
     uint64_t size;  // the file's size, once it was opened
     LoadChoice choice;
 };
 
-// The loader's first steps: keeps path in the current path, lowercases it
-// in place, opens the file and, only when some rule may take its size,
-// reads it once. The rules test lowerName when it is not null (a front end
-// that opens a long path by a shorter name keeps the whole name for them),
-// else the lowercased path. Returns 1 with *data (malloc'd, size bytes);
-// 0 with report saying why.
-int ReadImageFile(char* path, const char* lowerName, LoadReport* report, uint8_t** data, uint32_t* size);
+// Loads the file name names, as the front end gave it: any length, never
+// changed. The rules test it in small letters; the file and its companions
+// are opened by it as it stands. data: the file's bytes, a heap block
+// (malloc) of size bytes that the load takes over and frees or hands on to
+// the decoder; null: the file is read (from options.companions first), and
+// only once some rule may take its size. The options become the core's
+// record (image/core_state.h) and stay until the next load or reset.
+LoadResult LoadPicture(const char* name, uint8_t* data, uint32_t size, const LoadOptions& options);
 
-// LoadImageData, saying in report how it ended.
-int LoadImageDataReporting(const char* lowerPath, uint8_t* data, uint32_t size, LoadReport* report);
-
-// LoadImageFile with the rules testing lowerName (as ReadImageFile), saying
-// in report how it ended.
-int LoadImageFileReporting(char* path, const char* lowerName, LoadReport* report);
+// The hand-over once a rule has chosen format: releases the shown picture,
+// lends data (a heap block of size bytes, now owned here) to the decoder as
+// the file buffer, frees it afterwards unless the format keeps it, and
+// enables the aspect item for a medium-resolution picture. Returns the
+// decode's outcome with *reason its text (or null).
+LoadOutcome DecodeWithFormat(const FormatRow* format, int arg, uint8_t* data, uint32_t size, const char** reason);

@@ -49,13 +49,13 @@ int MacPaintHeaderFits(const uint8_t* bytes, uint32_t size)
     return file.length >= MacPaintStart(file) + MACPAINT_HEADER_BYTES;
 }
 
-void DecodeMacPaint(ByteReader* in, int)
+LoadOutcome DecodeMacPaint(ByteReader* in, int)
 {
     ByteReader file = *in;
     size_t dataOffset = MacPaintStart(file) + MACPAINT_HEADER_BYTES;
     // A file cut inside its headers shows nothing (the loader refuses it).
-    if (!BeginDecode(&file, dataOffset)) return;
-    if (!BeginDisplayImage(576, 720, 1, 1, (int)dataOffset)) return;
+    if (!BeginDecode(&file, dataOffset)) return DecodeOutcome();
+    if (!BeginDisplayImage(576, 720, 1, 1, (int)dataOffset)) return DecodeOutcome();
     SetTwoColourPalette();
     ByteReader data = SubReader(file, dataOffset, file.length);
     size_t room = DisplayImageSize();
@@ -65,6 +65,7 @@ void DecodeMacPaint(ByteReader* in, int)
     // What the data does not reach stays white, as an unpainted page.
     memset(displayImage.bits + made, 0, room - made);
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 // The file type of a MacBinary header.

@@ -288,13 +288,13 @@ static void DrawMppLine(MppScreen* screen, const MppMode& m, const MppColours& c
     memcpy(screen->registers, reg, sizeof reg);
 }
 
-void DecodeMultiPalette(ByteReader* in, int)
+LoadOutcome DecodeMultiPalette(ByteReader* in, int)
 {
     ByteReader file = *in;
-    if (!BeginDecode(&file, MPP_HEADER_BYTES)) return;
+    if (!BeginDecode(&file, MPP_HEADER_BYTES)) return DecodeOutcome();
     ByteReader head = SubReader(*in, 0, MPP_HEADER_BYTES);
     const uint8_t* header = Peek(&head, MPP_HEADER_BYTES);
-    if (!header || memcmp(header, "MPP", 3) != 0 || !MppModeOf(header[3])) return;
+    if (!header || memcmp(header, "MPP", 3) != 0 || !MppModeOf(header[3])) return DecodeOutcome();
     MppLayout layout;
     ReadMppLayout(header, &layout);
     const MppMode& m = *layout.mode;
@@ -319,13 +319,13 @@ void DecodeMultiPalette(ByteReader* in, int)
     }
     free(colourBits);
     if (!ok) {
-        SetStatusText("Not enough memory to show this image");
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     } else {
         // ST colours (no STE layout) have no fourth bits to note.
         for (int s = 0; s < layout.screens && layout.ste; s++) NoteColourWords(screen[s].words, wordCount);
         MppColours* colours = (MppColours*)AllocateDecodeMemory(1, sizeof(MppColours), 0, ALLOCATE_UNFILLED);
         if (!colours) {
-            SetStatusText("Not enough memory to show this image");
+            ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         } else if (BeginDisplayImage(m.width, m.height, 24, 4,
                                      layout.firstScreen < in->length ? (int)layout.firstScreen : 0)) {
             MakeMppColours(colours);
@@ -350,6 +350,7 @@ void DecodeMultiPalette(ByteReader* in, int)
         free(screen[s].words);
         free(screen[s].bitmap);
     }
+    return DecodeOutcome();
 }
 
 static const MagicMatch kMultiPaletteMagic[] = {{"string", 0, "MPP"}};

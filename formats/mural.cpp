@@ -87,11 +87,10 @@ void DecodeMuralWithPalette(ByteReader* in, ByteReader* palette)
     ShowDisplayImage();
 }
 
-void DecodeMural(ByteReader* file, int)
+LoadOutcome DecodeMural(ByteReader* file, int)
 {
-    size_t capacity = 0;
-    const char* muralPath = CoreCurrentPath(&capacity);
-    std::vector<char> palettePath(capacity + sizeof ".pal");
+    const char* muralPath = coreState.currentPath.c_str();
+    std::vector<char> palettePath(coreState.currentPath.size() + sizeof ".pal");
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
     int found = MuralPalettePath(muralPath, palettePath.data(), palettePath.size()) &&
@@ -99,6 +98,7 @@ void DecodeMural(ByteReader* file, int)
     ByteReader palette = MakeReader(bytes, found ? size : 0);
     DecodeMuralWithPalette(file, found ? &palette : nullptr);
     free(bytes);
+    return DecodeOutcome();
 }
 
 static const FormatName kMuralNames[] = {

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "formats/format_table.h"
 #include "formats/formats.h"
 #include "image/decode_memory.h"
@@ -98,7 +100,7 @@ static int BeginGreyBackground()
 {
     if (!BeginDisplayImage(320, PICTURE_HEIGHT, 4, 4, NEO_ANIMATION_HEADER_BYTES)) return 0;
     for (int i = 0; i < ST_PALETTE_COLOURS; i++) SetStPaletteEntry((int16_t)i, (uint16_t)((i << 8) | (i << 4) | i));
-    SetStatusText("Background image not found. Using generic grayscale palette.");
+    ReportLoad(OUTCOME_SHOWN, "Background image not found. Using generic grayscale palette.");
     // The picture is 320 x 200 like any other background; the window is
     // fitted to it so that no row is hidden.
     ShowDisplayImage();
@@ -132,7 +134,7 @@ void DecodeNeoAnimationWithBackground(ByteReader* in, ByteReader* background)
     size_t keptBytes = (size_t)(header.shownFrames * frameBytes);
     if (!frames) {
         ReleaseFileBuffer();
-        SetStatusText("Not enough memory to show this image");
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         return;
     }
     Seek(&file, NEO_ANIMATION_HEADER_BYTES);
@@ -165,32 +167,28 @@ void DecodeNeoAnimationWithBackground(ByteReader* in, ByteReader* background)
 // it too (WALK.ANI -> WALK.NEO). Returns 1 with a block to free.
 static int ReadBackground(uint8_t** data, uint32_t* size)
 {
-    size_t capacity = 0;
-    const char* path = CoreCurrentPath(&capacity);
-    char name[1024];
-    if (!path || capacity == 0) return 0;
-    size_t length = strnlen(path, capacity < sizeof name ? capacity : sizeof name);
-    if (length < 3 || length >= sizeof name) return 0;
-    memcpy(name, path, length);
-    memcpy(name + length - 3, "neo", 3);
-    name[length] = 0;
-    char lower[sizeof name];
-    for (size_t i = 0; i <= length; i++)
-        lower[i] = (name[i] >= 'A' && name[i] <= 'Z') ? (char)(name[i] - 'A' + 'a') : name[i];
-    return ReadWholeFile(lower, data, size) || ReadWholeFileAnyCase(name, data, size);
+    const std::string& path = coreState.currentPath;
+    size_t length = path.size();
+    if (length < 3) return 0;
+    std::string name = path.substr(0, length - 3) + "neo";
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return ReadWholeFile(lower.c_str(), data, size) || ReadWholeFileAnyCase(name.c_str(), data, size);
 }
 
-void DecodeNeoAnimation(ByteReader* file, int)
+LoadOutcome DecodeNeoAnimation(ByteReader* file, int)
 {
     uint8_t* data = nullptr;
     uint32_t size = 0;
     if (!ReadBackground(&data, &size)) {
         DecodeNeoAnimationWithBackground(file, nullptr);
-        return;
+        return DecodeOutcome();
     }
     ByteReader background = MakeReader(data, size);
     DecodeNeoAnimationWithBackground(file, &background);
     free(data);
+    return DecodeOutcome();
 }
 
 // Draws the current frame over the background: rows go to line y + r from

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 enum {
     NEO_ANIMATION_HEADER_BYTES = 22,
@@ -34,7 +35,7 @@ extern NeoAnimation neoAnimation;
 
 // Plays the animation in file over the NeoChrome picture of the same name
 // (currentPath with its last three characters replaced by "neo").
-void DecodeNeoAnimation(ByteReader* file, int arg);
+LoadOutcome DecodeNeoAnimation(ByteReader* file, int arg);
 // The same with the background picture's bytes already read: background
 // null (or not a 32128-byte picture) plays the frames over black with a
 // grey palette.

@@ -46,24 +46,24 @@ int NeoCanvasFits(const uint8_t* bytes, uint32_t size)
 
 // canvas 0: a file of at least 32128 bytes; a shorter one shows nothing.
 // canvas 1: a canvas of at least 128128 bytes.
-void DecodeNeoChrome(ByteReader* in, int canvas)
+LoadOutcome DecodeNeoChrome(ByteReader* in, int canvas)
 {
     ByteReader file = *in;
     int32_t width = 320, height = 200;
     if (canvas == 1) CanvasSize(file, &width, &height);
     size_t screenBytes = (size_t)width * (size_t)height / 2;
-    if (!BeginDecode(&file, canvas == 1 ? (size_t)NEO_CANVAS_BYTES : (size_t)NEO_FILE_BYTES)) return;
+    if (!BeginDecode(&file, canvas == 1 ? (size_t)NEO_CANVAS_BYTES : (size_t)NEO_FILE_BYTES)) return DecodeOutcome();
     ByteReader palette = SubReader(file, NEO_PALETTE_OFFSET, 2 * ST_PALETTE_COLOURS);
     ByteReader screen = SubReader(file, NEO_SCREEN_OFFSET, screenBytes);
     Seek(&file, NEO_LIMITS_OFFSET);
     uint8_t limits = Get8(&file);
     uint16_t speedWord = Get16BE(&file);
-    if (file.overrun) return;
+    if (file.overrun) return DecodeOutcome();
 
     // Every NeoChrome picture is low resolution, whatever its resolution word.
     if (canvas == 1 ? !BeginDisplayImage(width, height, 4, 4, NEO_SCREEN_OFFSET)
                     : !BeginStScreenImage(4, NEO_SCREEN_OFFSET))
-        return;
+        return DecodeOutcome();
     displayImage.header.biClrUsed = ST_PALETTE_COLOURS;
     displayImage.header.biClrImportant = ST_PALETTE_COLOURS;
     ReadStPalette(&palette);
@@ -72,11 +72,12 @@ void DecodeNeoChrome(ByteReader* in, int canvas)
     else
         StScreenToPixels(&screen, 4);
     // The opening's size test holds the header and the whole screen.
-    if (palette.overrun || screen.overrun) return;
+    if (palette.overrun || screen.overrun) return DecodeOutcome();
 
     if ((speedWord & 0x8000) && CoreCyclingAllowed())
         StartColourCycle(&neoCycle, limits, (uint8_t)speedWord, IDT_NEO_CYCLE, ANIMATION_NEO_CYCLE);
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 // The cycle may run under a NeoChrome animation as its background's, so

@@ -6,13 +6,14 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 // Decoders: each builds the display image from the whole file.
-void DecodeGemImage(ByteReader* file, int arg);
-void DecodeIffIlbm(ByteReader* file, int arg);
-void DecodeStad(ByteReader* file, int arg);
-void DecodeCrackArt(ByteReader* file, int arg);
-void DecodeImagic(ByteReader* file, int arg);
+LoadOutcome DecodeGemImage(ByteReader* file, int arg);
+LoadOutcome DecodeIffIlbm(ByteReader* file, int arg);
+LoadOutcome DecodeStad(ByteReader* file, int arg);
+LoadOutcome DecodeCrackArt(ByteReader* file, int arg);
+LoadOutcome DecodeImagic(ByteReader* file, int arg);
 // The Imagic decoder with a frame's base picture already read (null: it is
 // looked for beside the file, as DecodeImagic does). The base's own base is
 // looked for beside the file.

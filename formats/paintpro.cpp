@@ -23,14 +23,14 @@ static const char* PaintProRefusal(const uint8_t* bytes, uint32_t size)
 
 // One screen or the double-height one: screens of 32,000 bytes, one under
 // the other, each laid out as an ST screen.
-static void DecodePaintPro(ByteReader* file, int)
+static LoadOutcome DecodePaintPro(ByteReader* file, int)
 {
-    if (!BeginDecode(file, PAINTPRO_SINGLE_BYTES)) return;
+    if (!BeginDecode(file, PAINTPRO_SINGLE_BYTES)) return DecodeOutcome();
     int screens = file->length == PAINTPRO_DOUBLE_BYTES ? 2 : 1;
     int planes = StPlanesOfResolution(file->base[1]);
     int width = planes == 4 ? 320 : 640, height = (planes == 1 ? 400 : 200) * screens;
     ByteReader palette = SubReader(*file, 2, 2 * ST_PALETTE_COLOURS);
-    if (!BeginDisplayImage(width, height, planes == 1 ? 1 : 4, planes, PAINTPRO_SCREEN_OFFSET)) return;
+    if (!BeginDisplayImage(width, height, planes == 1 ? 1 : 4, planes, PAINTPRO_SCREEN_OFFSET)) return DecodeOutcome();
     if (planes == 2) displayImage.isMediumRes = 1;
     SetScreenColours(palette, planes);
     size_t part = DisplayImageSize() / screens;
@@ -42,6 +42,7 @@ static void DecodePaintPro(ByteReader* file, int)
         else CopyBytes(&screen, bits, part < (size_t)ST_SCREEN_BYTES ? part : (size_t)ST_SCREEN_BYTES);
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 static const FormatName kPaintProNames[] = {

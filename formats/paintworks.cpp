@@ -167,12 +167,12 @@ static int BeginPaintworksImage(const PaintworksLayout& layout)
     return BeginDisplayImage(640, 400 * lines, 1, 1, PAINTWORKS_HEADER_BYTES);
 }
 
-void DecodePaintworks(ByteReader* in, int page)
+LoadOutcome DecodePaintworks(ByteReader* in, int page)
 {
     ByteReader file = *in;
     PaintworksLayout layout;
-    if (!BeginDecode(&file, PAINTWORKS_HEADER_BYTES)) return;
-    if (!ReadPaintworksLayout(file.base, (uint32_t)file.length, page, &layout)) return;
+    if (!BeginDecode(&file, PAINTWORKS_HEADER_BYTES)) return DecodeOutcome();
+    if (!ReadPaintworksLayout(file.base, (uint32_t)file.length, page, &layout)) return DecodeOutcome();
 
     // Every byte of both is written below.
     uint8_t* screen = (uint8_t*)AllocateDecodeMemory(1, layout.bytes, 0, ALLOCATE_UNFILLED);
@@ -180,10 +180,10 @@ void DecodePaintworks(ByteReader* in, int page)
                           ? (uint8_t*)AllocateDecodeMemory(1, layout.bytes, 0, ALLOCATE_UNFILLED)
                           : nullptr;
     if (!screen || (layout.packed && layout.planes > 1 && !planar)) {
-        SetStatusText("Not enough memory to show this image");
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         free(screen);
         free(planar);
-        return;
+        return DecodeOutcome();
     }
     ByteReader data = SubReader(file, PAINTWORKS_HEADER_BYTES, file.length);
     if (!layout.packed) {
@@ -223,6 +223,7 @@ void DecodePaintworks(ByteReader* in, int page)
         ShowDisplayImage();
     }
     free(screen);
+    return DecodeOutcome();
 }
 
 // Screens, clips and pages, each at three resolutions. A page's header may

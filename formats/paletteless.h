@@ -7,6 +7,7 @@
 
 #include "image/byte_reader.h"
 #include "image/display_image.h"
+#include "image/load_outcome.h"
 
 // Entry 0 light, entry 1 black, as the ST's colour words 0x777 and 0.
 inline void SetTwoColourPalette()
@@ -16,12 +17,12 @@ inline void SetTwoColourPalette()
 }
 
 // A 32000-byte ST high-resolution screen shown as it is.
-void DecodeDoodle(ByteReader* file, int arg);
+LoadOutcome DecodeDoodle(ByteReader* file, int arg);
 
 // A 32000-byte ST low-resolution screen; the colours come from the
 // companion palette file beside it (same name, extension ".pal") when it is
 // there, else from the fixed mural palette.
-void DecodeMural(ByteReader* file, int arg);
+LoadOutcome DecodeMural(ByteReader* file, int arg);
 // The mural decoder with the companion file already read: palette is null
 // when there is none. A palette that is not exactly 96 bytes is not used.
 void DecodeMuralWithPalette(ByteReader* file, ByteReader* palette);
@@ -32,7 +33,7 @@ int MuralPalettePath(const char* path, char* out, size_t outSize);
 
 // A MacPaint picture: 512-byte header, then PackBits data for 720 rows of
 // 72 bytes, with or without a 128-byte MacBinary header in front.
-void DecodeMacPaint(ByteReader* file, int arg);
+LoadOutcome DecodeMacPaint(ByteReader* file, int arg);
 // The check before the shown picture goes: 1 when the file holds its whole
 // MacPaint header (and its MacBinary header, when it has one), else 0.
 int MacPaintHeaderFits(const uint8_t* bytes, uint32_t size);

@@ -51,13 +51,13 @@ static void MakeSpreadTable(uint64_t* spread)
     }
 }
 
-static void DecodePci(ByteReader* file, int)
+static LoadOutcome DecodePci(ByteReader* file, int)
 {
-    if (!BeginDecode(file, PCI_FILE_BYTES)) return;
+    if (!BeginDecode(file, PCI_FILE_BYTES)) return DecodeOutcome();
     // Whether the picture uses the STE's fourth bits is one test over all
     // the palettes of both frames.
     NoteStColourWords(SubReader(*file, PCI_PALETTE_OFFSET, 2 * PCI_PALETTE_WORDS), PCI_PALETTE_WORDS);
-    if (!BeginDisplayImage(PCI_WIDTH, PCI_HEIGHT, 24, 4, 0)) return;
+    if (!BeginDisplayImage(PCI_WIDTH, PCI_HEIGHT, 24, 4, 0)) return DecodeOutcome();
     ByteReader first = SubReader(*file, PCI_PALETTE_OFFSET, PCI_PALETTE_WORDS);
     ByteReader second = SubReader(*file, PCI_PALETTE_OFFSET + PCI_PALETTE_WORDS, PCI_PALETTE_WORDS);
     PackedBgrTable table;
@@ -100,6 +100,7 @@ static void DecodePci(ByteReader* file, int)
         }
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 static const FormatName kPciNames[] = {

@@ -161,10 +161,10 @@ static inline uint32_t Mean(uint32_t a, uint32_t b)
     return (a | b) - (((a ^ b) & 0xFEFEFEu) >> 1);
 }
 
-void DecodePhotoChrome(ByteReader* in, int)
+LoadOutcome DecodePhotoChrome(ByteReader* in, int)
 {
     ByteReader file = *in;
-    if (!BeginDecode(&file, PCS_HEADER_BYTES)) return;
+    if (!BeginDecode(&file, PCS_HEADER_BYTES)) return DecodeOutcome();
     Skip(&file, 4);
     unsigned mode = Get8(&file);
     Skip(&file, 1);
@@ -174,8 +174,7 @@ void DecodePhotoChrome(ByteReader* in, int)
     PhotoChromeScreen* screen =
         (PhotoChromeScreen*)AllocateDecodeMemory(screens, sizeof(PhotoChromeScreen), 0, ALLOCATE_UNFILLED);
     if (!screen) {
-        SetStatusText("Not enough memory to show this image");
-        return;
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     ReadPhotoChromeScreen(&file, &screen[0], nullptr, 0, 0);
     if (screens == 2) ReadPhotoChromeScreen(&file, &screen[1], &screen[0], !(mode & 1), !(mode & 2));
@@ -214,9 +213,10 @@ void DecodePhotoChrome(ByteReader* in, int)
             PutThree(out, Mean(line[at[first[last]]], other[at[second[last]]]));
         }
         ShowDisplayImage();
-        if (cutShort) SetStatusText("The PhotoChrome picture is cut short");
+        if (cutShort) ReportLoad(OUTCOME_CUT_SHORT, "The PhotoChrome picture is cut short");
     }
     free(screen);
+    return DecodeOutcome();
 }
 
 static const FormatName kPhotoChromeNames[] = {

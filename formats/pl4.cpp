@@ -131,13 +131,13 @@ static const char* Pl4Refusal(const uint8_t* bytes, uint32_t size)
     return whole ? nullptr : "The PL4 picture is damaged or cut short";
 }
 
-static void DecodePl4(ByteReader* file, int)
+static LoadOutcome DecodePl4(ByteReader* file, int)
 {
-    if (!BeginDecode(file, 4)) return;
+    if (!BeginDecode(file, 4)) return DecodeOutcome();
     uint8_t* screens = (uint8_t*)AllocateDecodeMemory(PL4_UNPACKED_BYTES, 1, 0, ALLOCATE_UNFILLED);
     if (!screens) {
-        SetStatusText("Not enough memory to show this image");
-        return;
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+        return DecodeOutcome();
     }
     if (UnpackPl4(*file, screens) && BeginDisplayImage(320, 200, 24, 4, 0)) {
         // Both palettes decide together whether the colours are the STE's.
@@ -168,6 +168,7 @@ static void DecodePl4(ByteReader* file, int)
         ShowDisplayImage();
     }
     free(screens);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kPl4Magic[] = {{"big32", 0, "0x04224d18"}};

@@ -143,19 +143,19 @@ static void PutDoubledLine(int y, const uint8_t* row, const PrismLayout& l, cons
     memcpy(out + 3, &c, 3);
 }
 
-static void DecodePrismPaint(ByteReader* file, int)
+static LoadOutcome DecodePrismPaint(ByteReader* file, int)
 {
-    if (!BeginDecode(file, PRISM_HEADER_BYTES)) return;
+    if (!BeginDecode(file, PRISM_HEADER_BYTES)) return DecodeOutcome();
     PrismLayout l;
-    if (ReadPrismLayout(file->base, (uint32_t)file->length, &l)) return;
+    if (ReadPrismLayout(file->base, (uint32_t)file->length, &l)) return DecodeOutcome();
     size_t lineBytes = (size_t)l.planeBytes * l.planes;
     uint8_t* bitmap = (uint8_t*)AllocateDecodeMemory(l.unpackedBytes, 1, 0, ALLOCATE_UNFILLED);
     uint8_t* work = (uint8_t*)AllocateDecodeMemory(lineBytes, 9, 0, ALLOCATE_ZEROED);
     if (!bitmap || !work) {
         free(bitmap);
         free(work);
-        SetStatusText("Not enough memory to show this image");
-        return;
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
+        return DecodeOutcome();
     }
     ByteReader stored = SubReader(*file, (size_t)l.bitmapAt, l.packed ? file->length : (size_t)l.storedBytes);
     // What the runs do not reach (the check before refuses such a file) is 0.
@@ -191,6 +191,7 @@ static void DecodePrismPaint(ByteReader* file, int)
     }
     free(bitmap);
     free(work);
+    return DecodeOutcome();
 }
 
 static const MagicMatch kPrismMagic[] = {{"big32", 0, "0x504e5400"}};

@@ -230,24 +230,24 @@ static void NoteQuantumColours(const uint8_t* data, unsigned mode)
     }
 }
 
-void DecodeQuantumPaint(ByteReader* in, int)
+LoadOutcome DecodeQuantumPaint(ByteReader* in, int)
 {
     ByteReader file = *in;
-    if (!BeginDecode(&file, QPAINT_HEADER_BYTES)) return;
+    if (!BeginDecode(&file, QPAINT_HEADER_BYTES)) return DecodeOutcome();
     Skip(&file, 3);
     unsigned mode = Get8(&file);
     int packed = Get16BE(&file) == QPAINT_PACKED;
     size_t colourBytes = QuantumColourBytes(mode);
-    if (!colourBytes) return;
+    if (!colourBytes) return DecodeOutcome();
 
     size_t total = colourBytes + ST_SCREEN_BYTES;
     uint8_t* data = (uint8_t*)AllocateDecodeMemory(1, total, 0, ALLOCATE_ZEROED);
     uint8_t* screen = (uint8_t*)AllocateDecodeMemory(1, ST_SCREEN_BYTES, 0, ALLOCATE_ZEROED);
     if (!data || !screen) {
-        SetStatusText("Not enough memory to show this image");
+        ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         free(data);
         free(screen);
-        return;
+        return DecodeOutcome();
     }
     ByteReader body = SubReader(*in, QPAINT_HEADER_BYTES, in->length);
     int cutShort = 0;
@@ -266,10 +266,11 @@ void DecodeQuantumPaint(ByteReader* in, int)
         if (mode & 0x80) DrawQuantumLines(data, mode == 0x81 ? 2 : 1, screen);
         else DrawQuantumPalettes(data, screen, medium);
         ShowDisplayImage();
-        if (cutShort) SetStatusText("The QuantumPaint picture is cut short");
+        if (cutShort) ReportLoad(OUTCOME_CUT_SHORT, "The QuantumPaint picture is cut short");
     }
     free(data);
     free(screen);
+    return DecodeOutcome();
 }
 
 static const FormatName kQuantumPaintNames[] = {

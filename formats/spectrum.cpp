@@ -363,7 +363,7 @@ int BuildSpectrumImage(const ByteReader& file)
             }
             screen = SubReader(MakeReader(layout, SPECTRUM_FILE_BYTES), SPECTRUM_SCREEN_OFFSET, SPECTRUM_FILE_BYTES);
         } else {
-            SetStatusText("Not enough memory to show this image");
+            ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
             ok = 0;
         }
         displayImage.packing = SPECTRUM_UNCOMPRESSED;
@@ -388,18 +388,20 @@ static void BeginSpectrum(int dataOffset, int packing)
     displayImage.packing = packing;
 }
 
-void DecodeSpectrumUncompressed(ByteReader* file, int)
+LoadOutcome DecodeSpectrumUncompressed(ByteReader* file, int)
 {
     BeginSpectrum(SPECTRUM_SCREEN_OFFSET, SPECTRUM_UNCOMPRESSED);
     BuildSpectrumImage(*file);
     displayImage.animationKind = ANIMATION_NONE;
+    return DecodeOutcome();
 }
 
-void DecodeSpectrumPacked(ByteReader* file, int smooshed)
+LoadOutcome DecodeSpectrumPacked(ByteReader* file, int smooshed)
 {
     BeginSpectrum(SPECTRUM_PACKED_OFFSET, smooshed ? SPECTRUM_SMOOSHED : SPECTRUM_COMPRESSED);
     BuildSpectrumImage(*file);
     displayImage.animationKind = ANIMATION_NONE;
+    return DecodeOutcome();
 }
 
 static const MagicMatch kSpectrumMagic[] = {{"string", 0, "SP"}};

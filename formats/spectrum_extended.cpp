@@ -224,11 +224,11 @@ static uint8_t* UnpackIceParts(const ByteReader& data, const SpxLayout& layout, 
     return joined;
 }
 
-void DecodeSpectrumExtended(ByteReader* in, int)
+LoadOutcome DecodeSpectrumExtended(ByteReader* in, int)
 {
     ByteReader file = *in;
     SpxLayout layout;
-    if (ReadSpxLayout(file.base, (uint32_t)file.length, &layout)) return;
+    if (ReadSpxLayout(file.base, (uint32_t)file.length, &layout)) return DecodeOutcome();
     ByteReader data = SubReader(file, layout.dataOffset, file.length);
 
     size_t graphics, colours;
@@ -237,19 +237,17 @@ void DecodeSpectrumExtended(ByteReader* in, int)
     if (layout.iceParts[0] || layout.iceParts[1]) {
         unpacked = UnpackIceParts(data, layout, &graphics, &colours);
         if (!unpacked) {
-            SetStatusText("The extended Spectrum 512 picture's packed parts are damaged");
-            return;
+            return ReportLoad(OUTCOME_DAMAGED, "The extended Spectrum 512 picture's packed parts are damaged");
         }
         picture = MakeReader(unpacked, graphics + colours);
     } else if (layout.packed) {
         ByteReader block = SubReader(data, 0, layout.first);
         size_t total = Get32BE(&block);
         Skip(&block, 4);
-        if (total > SPX_MOST_UNPACKED || total < layout.second) return;
+        if (total > SPX_MOST_UNPACKED || total < layout.second) return DecodeOutcome();
         unpacked = (uint8_t*)AllocateDecodeMemory(1, total, 0, ALLOCATE_ZEROED);
         if (!unpacked) {
-            SetStatusText("Not enough memory to show this image");
-            return;
+            return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
         }
         ByteReader packedData = SubReader(block, 8, block.length);
         UnpackSpxBlock(&packedData, unpacked, total);
@@ -308,6 +306,7 @@ void DecodeSpectrumExtended(ByteReader* in, int)
         ShowDisplayImage();
     }
     free(unpacked);
+    return DecodeOutcome();
 }
 
 static const FormatName kSpectrumExtendedNames[] = {

@@ -98,20 +98,20 @@ static void ConvertSprite(SpriteRecord* record, uint8_t* out)
 // Builds the picture from the bank in the file buffer. The buffer must be
 // the bytes file covers, as the loader hands them over: the sprites are
 // converted in it and it stays held for the ticker.
-void DecodeSpriteBank(ByteReader* in, int)
+LoadOutcome DecodeSpriteBank(ByteReader* in, int)
 {
     ByteReader file = *in;
     displayImage.animationKind = ANIMATION_NONE;
     spriteBank.running = 0;
     uint8_t* kept = displayImage.fileBuffer.data;
-    if (!kept || file.base != kept || file.length > displayImage.fileBuffer.length) return;
+    if (!kept || file.base != kept || file.length > displayImage.fileBuffer.length) return DecodeOutcome();
     uint32_t count = SpriteBankShownCount(file.base, (uint32_t)file.length);
-    if (count == 0) return;
+    if (count == 0) return DecodeOutcome();
     Seek(&file, 2);
     spriteBank.recordSize = Get16BE(&file);
     spriteBank.count = count;
 
-    if (!BeginDisplayImage(PICTURE_WIDTH, PICTURE_HEIGHT, 4, 4, 128)) return;
+    if (!BeginDisplayImage(PICTURE_WIDTH, PICTURE_HEIGHT, 4, 4, 128)) return DecodeOutcome();
     displayImage.header.biClrUsed = ST_PALETTE_COLOURS;
     displayImage.header.biClrImportant = ST_PALETTE_COLOURS;
 
@@ -128,6 +128,7 @@ void DecodeSpriteBank(ByteReader* in, int)
     spriteBank.running = 1;
     TickSpriteBank(0);
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 // Draws sprite animationFrame into the top-left corner. Its rows are width

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "image/byte_reader.h"
+#include "image/load_outcome.h"
 
 enum {
     SPRITE_BANK_HEADER_BYTES = 38,  // count, record size, unused word, palette
@@ -25,7 +26,7 @@ extern SpriteBank spriteBank;
 // Shows the bank in displayImage.fileBuffer, which file covers: converts
 // every sprite in place, draws sprite 0 and starts the sprite timer. The
 // file buffer stays held for the ticker.
-void DecodeSpriteBank(ByteReader* file, int arg);
+LoadOutcome DecodeSpriteBank(ByteReader* file, int arg);
 // Stop 0 draws the next sprite into the top-left corner and re-arms the
 // timer; stop 1 ends the slide show.
 void TickSpriteBank(int stop);

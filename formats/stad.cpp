@@ -44,9 +44,9 @@ static size_t UnpackStad(ByteReader* in, uint8_t id, uint8_t pack, uint8_t speci
     return filled;
 }
 
-void DecodeStad(ByteReader* file, int)
+LoadOutcome DecodeStad(ByteReader* file, int)
 {
-    if (!BeginDecode(file, STAD_HEADER_BYTES + 1)) return;
+    if (!BeginDecode(file, STAD_HEADER_BYTES + 1)) return DecodeOutcome();
     uint8_t magic[4];
     CopyBytes(file, magic, 4);
     int byColumns = magic[3] == '6';
@@ -56,7 +56,7 @@ void DecodeStad(ByteReader* file, int)
     memset(screen, 0, sizeof screen);
     UnpackStad(file, id, pack, special, screen);
 
-    if (!BeginStScreenImage(1, STAD_HEADER_BYTES)) return;
+    if (!BeginStScreenImage(1, STAD_HEADER_BYTES)) return DecodeOutcome();
     SetTwoColourPalette();
     uint8_t* bits = displayImage.bits;
     if (byColumns) {
@@ -67,6 +67,7 @@ void DecodeStad(ByteReader* file, int)
         memcpy(bits, screen, ST_SCREEN_BYTES);
     }
     ShowDisplayImage();
+    return DecodeOutcome();
 }
 
 // The two packings: by rows (pM85) and by columns (pM86).

@@ -111,7 +111,7 @@ static void PlaceColumns(uint8_t* screen, uint8_t* stream, size_t words)
 
 // Accepts any bytes. Words the stream does not reach stay 0: colour 0 in
 // low and medium resolution, clear (entry 0) in high resolution.
-void DecodeTiny(ByteReader* in, int)
+LoadOutcome DecodeTiny(ByteReader* in, int)
 {
     ByteReader file = *in;
     BeginDecode(&file, 0);
@@ -137,8 +137,7 @@ void DecodeTiny(ByteReader* in, int)
     if (!stream || !screen) {
         free(stream);
         free(screen);
-        SetStatusText("Not enough memory to show this image");
-        return;
+        return ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     }
     PlaceColumns(screen, stream, UnpackTinyStream(&control, &data, stream));
 
@@ -159,6 +158,7 @@ void DecodeTiny(ByteReader* in, int)
     }
     free(stream);
     free(screen);
+    return DecodeOutcome();
 }
 
 void TickTinyColourCycle(int stop)

@@ -1,6 +1,7 @@
 // The display image record, the ST conversions and the decoder steps that
 // every format shares.
 #include "image/display_image.h"
+#include "image/load_outcome.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -242,7 +243,7 @@ int BeginDisplayImage(int32_t width, int32_t height, int bitCount, int stPlanes,
     displayImage.bits = nullptr;
     ReleaseFileBuffer();
     displayImage.animationKind = ANIMATION_NONE;
-    SetStatusText("Not enough memory to show this image");
+    ReportLoad(OUTCOME_NO_MEMORY, kNoMemoryText);
     return 0;
 }
 

@@ -4,9 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/app_state.h"
 #include "image/animation.h"
+#include "image/core_state.h"
 #include "image/display_image.h"
+#include "image/file_reader.h"
 #include "image/platform.h"
 
 HostWindow hostWindow;
@@ -28,11 +29,27 @@ void ResetHostWindow()
 
 void StartWindowlessCore()
 {
+    // The picture is released first, so that its animation frees what it
+    // keeps; then the window is made afresh.
+    ResetWindowlessCore();
     ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    appState.cyclingAllowed = 1;
-    appState.runCount = 1;
+}
+
+void ResetWindowlessCore()
+{
+    UnloadImage();
+    // UnloadImage leaves the kind for the next decoder; nothing runs now.
+    displayImage.animationKind = ANIMATION_NONE;
+    ReleaseFileBuffer();
+    displayImage.isMediumRes = 0;
+    // A decoder sets the entries its picture uses; the others start at 0
+    // for every picture, so that what is written of them never depends on
+    // the picture before.
+    memset(displayImage.palette, 0, sizeof displayImage.palette);
+    ResetHostClock();
+    SetDefaultCoreState();
+    SetColourScale(COLOURS_WINDOW);
+    SetWholeFileSource(nullptr);
 }
 
 int PlatformCreateDibSection()

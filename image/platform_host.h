@@ -49,11 +49,17 @@ extern HostWindow hostWindow;
 // Back to a window of the default size with no timers, texts or menu states;
 // frees the DIB section if one is alive and clears the display image.
 void ResetHostWindow();
-// The core as a program without a window starts it: a fresh host window,
-// the start-up defaults (aspect correction on), colour cycling allowed so
-// that an animated format sets up its first frame as the window does, and a
-// run count past the first run, so nothing asks the first-run question.
+// The core as a program without a window starts it: a fresh host window
+// and the core reset as below.
 void StartWindowlessCore();
+// Between two pictures of a front end without a window: unloads the shown
+// picture (its DIB, kept file and timers), clears the colour table, sets
+// the virtual clock back to 0
+// and the core's record to its defaults (zoom 1, aspect correction on,
+// colour cycling allowed so that an animated format sets up its first frame
+// as the window does, no current path), the window's colours and the file
+// system alone as the source of files.
+void ResetWindowlessCore();
 // The running timer with this id, or null.
 const HostTimer* FindHostTimer(unsigned id);
 

@@ -12,11 +12,9 @@
 #include <new>
 #include <vector>
 
-#include "app/app_state.h"
 #include "render/picture.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
-#include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
 #include "image/platform_host.h"
@@ -91,15 +89,6 @@ void ScaleRgbDown(const uint8_t* rgb, int width, int height, int outWidth, int o
             for (int c = 0; c < 3; c++) o[c] = (uint8_t)((sum[c] + count / 2) / count);
         }
     }
-}
-
-// Frees what the loaded picture holds: its DIB, its file and its timers.
-static void ReleaseCore()
-{
-    UnloadImage();
-    displayImage.animationKind = ANIMATION_NONE;
-    ReleaseFileBuffer();
-    ResetHostWindow();
 }
 
 // A palette picture's source bytes as the red, green, blue of the pixels
@@ -246,25 +235,19 @@ ThumbnailStatus MakeThumbnail(const char* path, uint8_t* data, uint32_t size, in
 {
     ThumbnailStatus status = THUMBNAIL_REFUSED;
     StartWindowlessCore();
-    size_t capacity;
-    char* currentPath = CoreCurrentPath(&capacity);
-    size_t length = strlen(path);
-    if (length >= capacity || size > LargestThumbnailInput()) {
+    if (size > LargestThumbnailInput()) {
         free(data);
         return THUMBNAIL_REFUSED;
     }
-    // The loader keeps the name as given (a companion file is found beside
-    // it) and tests its rules on the lowercased one.
-    memcpy(currentPath, path, length + 1);
-    char lower[sizeof appState.currentPath];
-    for (size_t i = 0; i <= length; i++)
-        lower[i] = path[i] >= 'A' && path[i] <= 'Z' ? (char)(path[i] - 'A' + 'a') : path[i];
+    // The window's view, so the thumbnail shows what the window shows; a
+    // companion file is found beside the file, under the name as given.
     try {
-        if (LoadImageData(lower, data, size) && RenderThumbnail(maxSide, out)) status = THUMBNAIL_DONE;
+        LoadResult result = LoadPicture(path, data, size, DefaultLoadOptions());
+        if (result.decoderCalled && RenderThumbnail(maxSide, out)) status = THUMBNAIL_DONE;
     } catch (const std::bad_alloc&) {
         status = THUMBNAIL_NO_MEMORY;
     }
-    ReleaseCore();
+    ResetWindowlessCore();
     return status;
 }
 

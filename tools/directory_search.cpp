@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "app/choose_file.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 
 int ChooseDirectory()
 {

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "render/picture.h"
 #include "render/playback.h"
 #include "formats/format_table.h"
@@ -48,21 +47,12 @@ struct WebState {
 
 static WebState web;
 
-static void ReleaseShownPicture()
-{
-    UnloadImage();
-    displayImage.animationKind = ANIMATION_NONE;
-    ReleaseFileBuffer();
-    ResetHostClock();
-}
-
 // Loads path on a clock at 0. Returns 1 when a picture is shown.
 static int LoadOnFreshClock(const std::string& path)
 {
-    ReleaseShownPicture();
-    std::vector<char> writable(path.begin(), path.end());
-    writable.push_back(0);
-    return LoadImageFile(writable.data()) && displayImage.bits;
+    ResetWindowlessCore();
+    LoadResult result = LoadPicture(path.c_str(), nullptr, 0, DefaultLoadOptions());
+    return result.outcome == OUTCOME_SHOWN || result.outcome == OUTCOME_CUT_SHORT;
 }
 
 // Moves the seam's clock back to 0 with the timers the load just set, each
@@ -127,27 +117,21 @@ EMSCRIPTEN_KEEPALIVE void PixmoorWebStart()
 EMSCRIPTEN_KEEPALIVE int PixmoorWebOpen(const char* path)
 {
     std::string name = path ? path : "";
-    int texts = hostWindow.statusTextCount;
-    std::vector<char> writable(name.begin(), name.end());
-    writable.push_back(0);
-    LoadReport report;
-    if (!LoadImageFileReporting(writable.data(), nullptr, &report)) {
-        // The loader's own text where it gives one.
-        web.status = hostWindow.statusTextCount != texts && hostWindow.statusText[0]
-                         ? std::string(hostWindow.statusText)
-                         : BareName(name) + ": not a picture Pixmoor shows";
+    LoadResult result = LoadPicture(name.c_str(), nullptr, 0, DefaultLoadOptions());
+    // The loader's own text where it gives one.
+    int hasReason = result.reason && result.reason[0];
+    if (!result.decoderCalled) {
+        web.status = hasReason ? std::string(result.reason) : BareName(name) + ": not a picture Pixmoor shows";
         return 0;
     }
-    if (!displayImage.bits) {
-        web.status = hostWindow.statusTextCount != texts && hostWindow.statusText[0]
-                         ? std::string(hostWindow.statusText)
-                         : BareName(name) + ": the decoder found no picture in it";
+    if (result.outcome != OUTCOME_SHOWN && result.outcome != OUTCOME_CUT_SHORT) {
+        web.status = hasReason ? std::string(result.reason) : BareName(name) + ": the decoder found no picture in it";
         if (!web.shownPath.empty() && !LoadOnFreshClock(web.shownPath)) web.shownPath.clear();
         return -1;
     }
     StartHostClockAtZero();
-    web.note = hostWindow.statusTextCount != texts ? std::string(hostWindow.statusText) : "";
-    const FormatRow* format = report.choice.format;
+    web.note = result.reason ? std::string(result.reason) : "";
+    const FormatRow* format = result.format;
     web.format = format ? format->name : "?";
     std::string palette = MissingMuralPalette(name, format);
     if (!palette.empty()) web.note = palette;

@@ -10,7 +10,6 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "image/display_image.h"
 #include "formats/loader.h"
 #include "image/platform_host.h"
@@ -86,17 +85,14 @@ void WriteAnimationBackground(const char* aniPath)
 
 void LoadRepeatedly(benchmark::State& state, const char* name, const Bytes& file)
 {
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    // A cycle starts its (host) timer as in the program.
-    appState.cyclingAllowed = 1;
-    // Formats with a companion file find it beside currentPath.
-    strncpy(appState.currentPath, name, sizeof appState.currentPath - 1);
+    // A cycle starts its (host) timer as in the program; formats with a
+    // companion file find it beside name.
+    StartWindowlessCore();
     for (auto _ : state) {
         uint8_t* copy = (uint8_t*)malloc(file.size());
         memcpy(copy, file.data(), file.size());
-        if (!LoadImageData(name, copy, (uint32_t)file.size())) state.SkipWithError("file refused");
+        if (!LoadPicture(name, copy, (uint32_t)file.size(), DefaultLoadOptions()).decoderCalled)
+            state.SkipWithError("file refused");
         benchmark::DoNotOptimize(displayImage.bits);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)file.size());

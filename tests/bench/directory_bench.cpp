@@ -16,7 +16,7 @@
 
 #include "app/app_state.h"
 #include "image/file_reader.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 #include "image/platform_host.h"
 #include "render/bmp_writer.h"
 #include "tools/process_directory.h"

@@ -1,6 +1,6 @@
 // Counts the instructions of one load of each file named on the command
 // line under callgrind (scripts/instructions.sh runs it). The file is read
-// and copied before the count starts; the count covers LoadImageData only:
+// and copied before the count starts; the count covers LoadPicture only:
 // the rule table, the release of the previous picture, the decoder and the
 // window calls of the host seam. A first load of the same file, not
 // counted, warms the caches and resolves the dynamic symbols.
@@ -22,7 +22,6 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
@@ -58,8 +57,9 @@ std::string Lowercase(const char* text)
     return lower;
 }
 
-// Loads a copy of data as the file named lowerPath; returns the loader's result.
-int LoadCopy(const std::string& lowerPath, const uint8_t* data, uint32_t size, int counted)
+// Loads a copy of data as the file named path (lowerPath in small letters,
+// the dump's name); returns 1 when a decoder was called.
+int LoadCopy(const std::string& path, const std::string& lowerPath, const uint8_t* data, uint32_t size, int counted)
 {
     uint8_t* copy = (uint8_t*)malloc(size + 1);
     if (!copy) return 0;
@@ -68,7 +68,9 @@ int LoadCopy(const std::string& lowerPath, const uint8_t* data, uint32_t size, i
         CALLGRIND_ZERO_STATS;
         CALLGRIND_START_INSTRUMENTATION;
     }
-    int shown = LoadImageData(lowerPath.c_str(), copy, size);
+    // Cycles and rotations start their timers as in the program; the
+    // companions are looked for beside the path as named.
+    int shown = LoadPicture(path.c_str(), copy, size, DefaultLoadOptions()).decoderCalled;
     if (counted) {
         CALLGRIND_STOP_INSTRUMENTATION;
         CALLGRIND_DUMP_STATS_AT(lowerPath.c_str());
@@ -229,11 +231,7 @@ int WriteBuilt(const std::string& dir)
 int main(int argc, char** argv)
 {
     if (argc == 3 && strcmp(argv[1], "--write-built") == 0) return WriteBuilt(argv[2]);
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    // Cycles and rotations start their timers as in the program.
-    appState.cyclingAllowed = 1;
+    StartWindowlessCore();
     for (int i = 1; i < argc; i++) {
         uint8_t* data = nullptr;
         uint32_t size = 0;
@@ -242,11 +240,8 @@ int main(int argc, char** argv)
             continue;
         }
         std::string lower = Lowercase(argv[i]);
-        // The loader keeps the path as named; companions are looked for beside it.
-        strncpy(appState.currentPath, argv[i], sizeof appState.currentPath - 1);
-        appState.currentPath[sizeof appState.currentPath - 1] = 0;
-        LoadCopy(lower, data, size, 0);
-        int shown = LoadCopy(lower, data, size, 1);
+        LoadCopy(argv[i], lower, data, size, 0);
+        int shown = LoadCopy(argv[i], lower, data, size, 1);
         LoadChoice choice = ChooseLoadRule(lower.c_str(), data, size);
         uint8_t* unpacked = nullptr;
         uint32_t unpackedSize = 0, usedSize = 0;

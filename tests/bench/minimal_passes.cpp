@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "formats/loader.h"
 #include "image/display_image.h"
 #include "image/file_reader.h"
@@ -265,9 +264,7 @@ int EndsWith(const std::string& s, const char* end)
 
 int main(int argc, char** argv)
 {
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
+    StartWindowlessCore();
     for (int i = 1; i < argc; i++) {
         uint8_t* data = nullptr;
         uint32_t size = 0;
@@ -301,7 +298,7 @@ int main(int argc, char** argv)
                 CALLGRIND_ZERO_STATS;
                 CALLGRIND_START_INSTRUMENTATION;
             }
-            shown = LoadImageData(lower.c_str(), copy, size);
+            shown = LoadPicture(lower.c_str(), copy, size, DefaultLoadOptions()).decoderCalled;
             if (counted) {
                 CALLGRIND_STOP_INSTRUMENTATION;
                 CALLGRIND_DUMP_STATS_AT(pixmoorName.c_str());

@@ -170,7 +170,7 @@ TEST_F(Convert, PngOfTheDisplayRowsAtAnyScaleIsThePngOfTheRendering)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitCount) + " x" +
                      std::to_string(c.scale.across) + "," + std::to_string(c.scale.down));
-        ReleaseConvertedPicture();
+        ResetWindowlessCore();
         ASSERT_EQ(BeginDisplayImage(c.width, c.height, c.bitCount, c.bitCount == 4 ? 4 : 1, 0), 1);
         for (int i = 0; i < 256; i++) {
             displayImage.palette[i].rgbRed = (uint8_t)(i * 7);
@@ -216,7 +216,7 @@ TEST_F(Convert, PngOfTheDisplayRowsAtAnyScaleIsThePngOfTheRendering)
             for (int x = 0; x < picture.width; x++) PictureRgb(picture, x, y, &shown[((size_t)y * picture.width + x) * 3]);
         EXPECT_TRUE(image.rgb == shown);
     }
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 // A 1- or 4-bit picture at its own size is packed straight from the
@@ -233,7 +233,7 @@ TEST_F(Convert, PngFromTheDisplayRowsIsThePngOfTheRendering)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.bitCount));
-        ReleaseConvertedPicture();
+        ResetWindowlessCore();
         ASSERT_EQ(BeginDisplayImage(c.width, c.height, c.bitCount, c.bitCount == 4 ? 4 : 1, 0), 1);
         for (int i = 0; i < 16; i++) {
             // Entries 8 and up repeat 0..7: equal colours merge.
@@ -264,7 +264,7 @@ TEST_F(Convert, PngFromTheDisplayRowsIsThePngOfTheRendering)
         EXPECT_EQ(image.width, c.width);
         EXPECT_TRUE(image.rgb == DisplayRgbScaled(1, 1));
     }
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 TEST_F(Convert, BmpIsTheExportByteForByteAndPpmHoldsTheShownColours)
@@ -371,7 +371,7 @@ TEST_F(Convert, GifOfAnAnimationOverACyclingBackgroundPlaysBothTickers)
     EXPECT_EQ(gif.loops, 1);
     ASSERT_EQ(gif.frames.size(), 96u);
 
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
     ASSERT_EQ(LoadImageFile(&ani[0]), 1);
     ASSERT_EQ(displayImage.animationKind, ANIMATION_NEO_ANIMATION);
     uint64_t startMs = 0;
@@ -390,7 +390,7 @@ TEST_F(Convert, GifOfAnAnimationOverACyclingBackgroundPlaysBothTickers)
     EXPECT_EQ(startMs, 4800u);
     EXPECT_GT(paletteChanges, 0) << "the background's cycle plays";
     EXPECT_EQ(pixelChanges, 47) << "the animation's frames play";
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 // Pictures for the files below that use every colour number, so that each
@@ -455,7 +455,7 @@ TEST_F(Convert, GifOfEachFormatsTickerPlaysOneLoopOfItsStates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReleaseConvertedPicture();  // the clock starts at 0 with the load, as in the converter
+        ResetWindowlessCore();  // the clock starts at 0 with the load, as in the converter
         std::string path = WriteAndLoad(c.name, c.file);
         ASSERT_NE(displayImage.animationKind, ANIMATION_NONE);
         const HostTimer* timer = FindHostTimer(displayImage.animationTimer);
@@ -491,7 +491,7 @@ TEST_F(Convert, GifOfEachFormatsTickerPlaysOneLoopOfItsStates)
             EXPECT_TRUE(gif.frames[f].rgb == pixels[f]) << "pixels of frame " << f;
         }
     }
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 TEST_F(Convert, FramesAndSecondsBoundALoop)
@@ -575,7 +575,7 @@ TEST_F(Convert, ArtDirectorStillsShowThePaletteTheFileMarks)
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("\"colours\":16,\"animation_kind\":3,\"frames\":8,\"period_ms\":100"), std::string::npos)
         << info.out;
-    ReleaseConvertedPicture();
+    ResetWindowlessCore();
 }
 
 TEST_F(Convert, GifDelaysRoundEachStartToTheNearestHundredth)

@@ -47,12 +47,9 @@ protected:
         CoreTest::SetUp();
         struct stat st;
         if (stat(PIXMOOR_CORPUS_DIR, &st) != 0) GTEST_SKIP() << "corpus folder " PIXMOOR_CORPUS_DIR " is absent: sweep skipped";
-        // The files inside the corpus's disk images and archives load here too.
-        SetWholeFileSource(ContainerFileSource);
     }
     void TearDown() override
     {
-        SetWholeFileSource(nullptr);
         CloseContainers();
         CoreTest::TearDown();
     }
@@ -68,6 +65,15 @@ protected:
                 << run.err.substr(at, end - at);
             at = end;
         }
+    }
+    // Loads path as the window would, with the files inside the corpus's
+    // disk images and archives served too. Returns 1 when a decoder was
+    // called.
+    static int LoadCorpusFile(const std::string& path)
+    {
+        LoadOptions options = WindowLoadOptions();
+        options.companions = ContainerFileSource;
+        return ShowLoadResult(LoadPicture(path.c_str(), nullptr, 0, options));
     }
     // The job of each corpus file for the given format under out.
     std::vector<ConvertJob> Jobs(OutputFormat format, const std::string& out)
@@ -100,7 +106,7 @@ TEST_F(CorpusConvert, EveryShownFileConvertsAndItsPngEqualsItsBmp)
     for (size_t i = 0; i < pngJobs.size(); i++) {
         std::string input = pngJobs[i].input;
         SCOPED_TRACE(input);
-        if (!LoadImageFile(&input[0]) || !displayImage.bits) {
+        if (!LoadCorpusFile(input) || !displayImage.bits) {
             EXPECT_FALSE(FileExists(pngJobs[i].output));
             continue;
         }
@@ -140,8 +146,8 @@ TEST_F(CorpusConvert, EveryCycleAndAnimationPlaysInItsGif)
     for (const ConvertJob& job : Jobs(OUTPUT_GIF, gif)) {
         std::string input = job.input;
         SCOPED_TRACE(input);
-        ReleaseConvertedPicture();  // the clock starts at 0 with the load, as in the converter
-        if (!LoadImageFile(&input[0]) || !displayImage.bits) continue;
+        ResetWindowlessCore();  // the clock starts at 0 with the load, as in the converter
+        if (!LoadCorpusFile(input) || !displayImage.bits) continue;
         if (displayImage.header.biBitCount == 24 && !FileExists(job.output)) continue;
         GifImage image = ReadGif(job.output);
         ASSERT_TRUE(image.ok);

@@ -74,7 +74,7 @@ TEST_F(VirtualClock, TheNeoChromeTickerRunsOnItAndItsLoopIsFound)
 TEST_F(VirtualClock, ACycleThatSettlesPlaysOnceAndEndsOnTheSettledState)
 {
     for (uint64_t bound : {2000u, 0u}) {
-        ReleaseConvertedPicture();  // the clock starts at 0 with the load
+        ResetWindowlessCore();  // the clock starts at 0 with the load
         ASSERT_EQ(LoadBytes("c.neo", MakeCyclingNeo(5, 2, 5)), 1);
         PlaybackLoop loop;
         FindPlaybackLoop(PlaybackLimits{0, bound}, &loop);

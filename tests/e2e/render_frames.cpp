@@ -17,7 +17,7 @@
 #include "app/app_state.h"
 #include "formats/format_table.h"
 #include "image/display_image.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 #include "image/platform_host.h"
 #include "render/bmp_writer.h"
 

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         length = whole;
     }
     if (data[0] & 0x80) {
-        LoadImageData("a.ce1", file, length);
+        LoadFuzzFile("a.ce1", file, length);
         return 0;
     }
     displayImage.fileBuffer.data = file;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* file = StartFuzzInput(data + 1, size - 1);
     uint32_t length = (uint32_t)(size - 1);
     if (data[0] & 1) {
-        LoadImageData("a.ca1", file, length);
+        LoadFuzzFile("a.ca1", file, length);
         return 0;
     }
     displayImage.fileBuffer.data = file;

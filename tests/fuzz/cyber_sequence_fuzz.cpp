@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* file = StartFuzzInput(data + 1, size - 1);
     uint32_t length = (uint32_t)(size - 1);
     if (data[0] & 0x80) {
-        LoadImageData("a.seq", file, length);
+        LoadFuzzFile("a.seq", file, length);
     } else {
         displayImage.fileBuffer.data = file;
         displayImage.fileBuffer.length = length;

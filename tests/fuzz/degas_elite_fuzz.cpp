@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* file = StartFuzzInput(data + 1, size - 1);
     uint32_t length = (uint32_t)(size - 1);
     if (mode & 2) {
-        LoadImageData((mode & 1) ? "a.pc2" : "a.pi2", file, length);
+        LoadFuzzFile((mode & 1) ? "a.pc2" : "a.pi2", file, length);
         return 0;
     }
     // Straight to the decoder, without the loader's size and resolution checks.

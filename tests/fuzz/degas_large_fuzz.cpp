@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file = (uint8_t*)realloc(file, length + 1);
     memset(file + size - 1, 0, pad);
     if (data[0] & 0x80) {
-        LoadImageData("a.pi1", file, length);
+        LoadFuzzFile("a.pi1", file, length);
         return 0;
     }
     displayImage.fileBuffer.data = file;

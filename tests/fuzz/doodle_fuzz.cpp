@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         length = DOODLE_FILE_BYTES;
     }
     if (data[0] & 0x80) {
-        LoadImageData("a.doo", file, length);
+        LoadFuzzFile("a.doo", file, length);
         return 0;
     }
     displayImage.fileBuffer.data = file;

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "formats/loader.h"
 #include "image/core_state.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"
@@ -19,11 +19,7 @@
 // data (never null) that the loader or a decoder may own.
 inline uint8_t* StartFuzzInput(const uint8_t* data, size_t size)
 {
-    UnloadImage();
-    ResetHostWindow();
-    memset(&appState, 0, sizeof appState);
-    SetDefaultSettings();
-    appState.cyclingAllowed = 1;
+    StartWindowlessCore();
     uint8_t* copy = (uint8_t*)malloc(size + 1);
     if (size) memcpy(copy, data, size);
     return copy;
@@ -81,8 +77,16 @@ inline void PutFuzzFile(const std::string& name, const uint8_t* bytes, size_t si
 // Makes folder/name the path of the file being shown, as the loader would.
 inline void SetFuzzCurrentPath(const std::string& name)
 {
-    std::string path = FuzzFolder() + "/" + name;
-    size_t capacity = 0;
-    char* currentPath = CoreCurrentPath(&capacity);
-    if (path.size() < capacity) memcpy(currentPath, path.c_str(), path.size() + 1);
+    coreState.currentPath = FuzzFolder() + "/" + name;
+}
+
+// Loads data (owned from here on) through the load call, under the path
+// SetFuzzCurrentPath set or else under name, with cycles as the target set
+// them in coreState.
+inline void LoadFuzzFile(const char* name, uint8_t* data, uint32_t size)
+{
+    LoadOptions options = DefaultLoadOptions();
+    options.cyclingAllowed = coreState.cyclingAllowed;
+    std::string path = coreState.currentPath.empty() ? std::string(name) : coreState.currentPath;
+    LoadPicture(path.c_str(), data, size, options);
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PutFuzzFile("BASE.IC1", base && !handed ? base : nullptr, baseLength);
     SetFuzzCurrentPath("frame.ic1");
     if (data[0] & 1) {
-        LoadImageData("frame.ic1", file, length);
+        LoadFuzzFile("frame.ic1", file, length);
     } else {
         displayImage.fileBuffer.data = file;
         displayImage.fileBuffer.length = length;

@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     const char* name = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
     uint8_t* file = StartFuzzInput(data + 1, size - 1);
-    LoadImageData(name, file, (uint32_t)(size - 1));
+    LoadFuzzFile(name, file, (uint32_t)(size - 1));
     return 0;
 }

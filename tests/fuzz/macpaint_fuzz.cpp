@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* file = StartFuzzInput(data + 1, size - 1);
     uint32_t length = (uint32_t)(size - 1);
     if (data[0] & 0x80) {
-        LoadImageData("a.mac", file, length);
+        LoadFuzzFile("a.mac", file, length);
         return 0;
     }
     if (data[0] & 0x40) {

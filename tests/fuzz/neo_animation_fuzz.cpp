@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     data += 4, size -= 4;
     if (aniLength > size) aniLength = size;
     uint8_t* file = StartFuzzInput(data, aniLength);
-    appState.cyclingAllowed = (flags & 0x80) ? 1 : 0;
+    coreState.cyclingAllowed = (flags & 0x80) ? 1 : 0;
 
     const uint8_t* seed = data + aniLength;
     size_t seedLength = size - aniLength;

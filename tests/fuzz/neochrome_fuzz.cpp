@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file = whole;
         length = NEO_FILE_BYTES;
     }
-    appState.cyclingAllowed = (data[0] & 0x40) ? 0 : 1;
+    coreState.cyclingAllowed = (data[0] & 0x40) ? 0 : 1;
     displayImage.fileBuffer.data = file;
     displayImage.fileBuffer.length = length;
     ByteReader reader = MakeReader(file, length);

@@ -23,6 +23,7 @@ TEST_F(DisplayImageTest, FitShowsThePictureAtZoomAboveTheStatusBar)
     for (const Case& c : cases) {
         appState.zoom = c.zoom;
         appState.aspectCorrection = c.aspect;
+        ShareViewWithCore();
         displayImage.isMediumRes = c.medium;
         displayImage.header.biWidth = c.width;
         displayImage.header.biHeight = -c.height;

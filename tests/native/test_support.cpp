@@ -5,12 +5,20 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "app/load_image_file.h"
 #include "formats/format_table.h"
 #include "formats/loader.h"
+#include "image/core_state.h"
+#include "image/platform.h"
 
 void CoreTest::SetUp()
 {
     StartWindowlessCore();
+    // The window's record as the window starts it, past the first run.
+    memset(&appState, 0, sizeof appState);
+    SetDefaultSettings();
+    appState.cyclingAllowed = 1;
+    appState.runCount = 1;
 }
 
 void CoreTest::TearDown()
@@ -47,7 +55,10 @@ int LoadBytes(const std::string& name, const Bytes& bytes)
     std::string lower = name;
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-    return LoadImageData(lower.c_str(), ExactCopy(bytes), (uint32_t)bytes.size());
+    // At the colour scale the test set.
+    LoadOptions options = WindowLoadOptions();
+    options.colours = CurrentColourScale();
+    return ShowLoadResult(LoadPicture(lower.c_str(), ExactCopy(bytes), (uint32_t)bytes.size(), options));
 }
 
 uint8_t* ExactCopy(const Bytes& bytes)
@@ -60,7 +71,15 @@ uint8_t* ExactCopy(const Bytes& bytes)
 
 void DecodeAs(FormatId format, int arg, const Bytes& bytes)
 {
-    DecodeWithFormat(&kFormats[format], arg, ExactCopy(bytes), (uint32_t)bytes.size());
+    // The window's view, as the window's load would hand it over.
+    LoadOptions options = WindowLoadOptions();
+    coreState.zoom = options.zoom;
+    coreState.aspectCorrection = options.aspectCorrection;
+    coreState.cyclingAllowed = options.cyclingAllowed;
+    const char* reason = nullptr;
+    DecodeWithFormat(&kFormats[format], arg, ExactCopy(bytes), (uint32_t)bytes.size(), &reason);
+    // The status bar says what the window would say.
+    if (reason) SetStatusText(reason);
 }
 
 int DisplayWidth()

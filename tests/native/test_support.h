@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/load_image_file.h"
 #include "formats/format_table.h"
 #include "image/display_image.h"
 #include "image/platform_host.h"

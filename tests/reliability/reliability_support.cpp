@@ -10,7 +10,7 @@
 #include "app/main_window.h"
 #include "image/display_image.h"
 #include "formats/format_table.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 #include "formats/planar_rows.h"
 #include "res/resource.h"
 #include "tests/windows/window_test_support.h"

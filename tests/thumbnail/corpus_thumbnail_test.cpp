@@ -83,7 +83,7 @@ TEST_F(CorpusThumbnail, EveryShownFileGetsItsStillPicture)
             for (int y = 0; y < height; y++)
                 for (int x = 0; x < width; x++) PictureRgb(picture, x, y, &want[((size_t)y * width + x) * 3]);
         }
-        ReleaseConvertedPicture();
+        ResetWindowlessCore();
         Thumbnail thumbnail;
         ThumbnailStatus status = MakeFileThumbnail(path.c_str(), 4096, &thumbnail);
         ASSERT_EQ(status, shown ? THUMBNAIL_DONE : THUMBNAIL_REFUSED) << path;

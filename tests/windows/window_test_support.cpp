@@ -9,7 +9,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "image/display_image.h"
-#include "formats/loader.h"
+#include "app/load_image_file.h"
 #include "image/platform.h"
 #include "res/resource.h"
 
