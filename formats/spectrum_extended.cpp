@@ -96,6 +96,16 @@ const char* SpectrumExtendedRefusal(const uint8_t* bytes, uint32_t size)
         }
         if (unpacked[0] + unpacked[1] > SPX_MOST_UNPACKED) return "The extended Spectrum 512 picture's size is out of bounds";
         graphics = unpacked[0];
+        // A packed part that does not unpack whole leaves nothing to show:
+        // refused here, while the shown picture stays.
+        for (int i = 0; i < 2; i++) {
+            if (!layout.iceParts[i]) continue;
+            uint8_t* out = nullptr;
+            uint32_t outSize = 0;
+            UnpackResult result = UnpackFile(part[i], length[i], &out, &outSize, nullptr);
+            free(out);
+            if (result != UNPACK_DONE) return "The extended Spectrum 512 picture's packed parts are damaged";
+        }
     }
     if (graphics / SPX_LINE_BYTES > SPX_MOST_LINES || graphics < SPX_LINE_BYTES)
         return "The extended Spectrum 512 picture's size is out of bounds";

@@ -309,6 +309,18 @@ TEST_F(PackedLoading, ExtendedSpectrumPartsPackedWithPackIceShowAsUnpacked)
     cut = Concat(Concat(cut, part), parts[1]);
     EXPECT_EQ(LoadBytes("cut.spx", cut), 0);
     EXPECT_STREQ(hostWindow.statusText, "The extended Spectrum 512 picture is cut short");
+    // A packed part whose stream does not give what its header says refuses
+    // the picture before the shown one goes.
+    ASSERT_EQ(LoadBytes("plain.spx", plain), 1);
+    Bytes damaged(plain.begin(), plain.begin() + data);
+    damaged[4] = 1;
+    Bytes stream = PackIceLiterals(parts[0]);
+    PutLongBE(stream, 8, LongAtBE(stream, 8) + 160);
+    PutLongBE(damaged, lengths, (uint32_t)stream.size());
+    damaged = Concat(Concat(damaged, stream), parts[1]);
+    EXPECT_EQ(LoadBytes("damaged.spx", damaged), 0);
+    EXPECT_STREQ(hostWindow.statusText, "The extended Spectrum 512 picture's packed parts are damaged");
+    EXPECT_EQ(DisplayHeight(), 150) << "the shown picture stays";
 }
 
 TEST_F(CorpusPacked, ExtendedSpectrumPicturesPackedWithPackIceShow)
