@@ -213,10 +213,12 @@ static void UnpackSpxBlock(const ByteReader* data, uint8_t* out, size_t size)
 // graphics first, into one new block (null when a part is damaged).
 static uint8_t* UnpackIceParts(const ByteReader& data, const SpxLayout& layout, size_t* graphics, size_t* colours)
 {
-    uint32_t length[2] = {layout.first, layout.second};
-    const uint8_t* from[2] = {data.base, data.base + layout.first};
+    // Each part's reader is cut to what the file holds of it.
+    ByteReader region[2] = {SubReader(data, 0, layout.first), SubReader(data, layout.first, layout.second)};
+    uint32_t length[2] = {(uint32_t)region[0].length, (uint32_t)region[1].length};
+    const uint8_t* from[2] = {region[0].base, region[1].base};
     uint8_t* part[2] = {nullptr, nullptr};
-    uint32_t size[2] = {layout.first, layout.second};
+    uint32_t size[2] = {length[0], length[1]};
     int whole = 1;
     for (int i = 0; i < 2 && whole; i++)
         if (layout.iceParts[i]) whole = UnpackFile(from[i], length[i], &part[i], &size[i], nullptr) == UNPACK_DONE;
