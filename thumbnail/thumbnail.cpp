@@ -52,6 +52,22 @@ static void SourceSpan(int o, int size, int outSize, int* from, int* to)
     if (*to <= *from) *to = *from + 1;
 }
 
+// One output row from its sums: each pixel the mean of the source pixels
+// its columns and rows cover, rounded to the nearest; a shift where the
+// count is 1, 2 or 4, as most are.
+static void WriteMeans(uint8_t* o, const uint32_t* sum, const int* columns, int outWidth, uint32_t rows)
+{
+    for (int ox = 0; ox < outWidth; ox++, o += 3, sum += 3) {
+        uint32_t count = (uint32_t)(columns[2 * ox + 1] - columns[2 * ox]) * rows;
+        if ((count & (count - 1)) == 0 && count <= 4) {
+            int shift = count >> 1;
+            for (int c = 0; c < 3; c++) o[c] = (uint8_t)((sum[c] + count / 2) >> shift);
+            continue;
+        }
+        for (int c = 0; c < 3; c++) o[c] = (uint8_t)((sum[c] + count / 2) / count);
+    }
+}
+
 void ScaleRgbDown(const uint8_t* rgb, int width, int height, int outWidth, int outHeight, uint8_t* out)
 {
     // The columns each output pixel covers, found once for all rows, and
@@ -77,17 +93,7 @@ void ScaleRgbDown(const uint8_t* rgb, int width, int height, int outWidth, int o
         uint8_t* o = out + (size_t)oy * outWidth * 3;
         const uint32_t* sum = sums.data();
         uint32_t rows = (uint32_t)(y1 - y0);
-        for (int ox = 0; ox < outWidth; ox++, o += 3, sum += 3) {
-            uint32_t count = (uint32_t)(columns[2 * ox + 1] - columns[2 * ox]) * rows;
-            // The mean, rounded to the nearest; a shift where the count is
-            // 1, 2 or 4, as most are.
-            if ((count & (count - 1)) == 0 && count <= 4) {
-                int shift = count >> 1;
-                for (int c = 0; c < 3; c++) o[c] = (uint8_t)((sum[c] + count / 2) >> shift);
-                continue;
-            }
-            for (int c = 0; c < 3; c++) o[c] = (uint8_t)((sum[c] + count / 2) / count);
-        }
+        WriteMeans(o, sum, columns.data(), outWidth, rows);
     }
 }
 
@@ -216,17 +222,7 @@ static int RenderThumbnail(int maxSide, Thumbnail* out)
         uint8_t* o = out->rgb.data() + (size_t)oy * out->width * 3;
         const uint32_t* sum = sums.data();
         uint32_t rows = (uint32_t)(y1 - y0);
-        for (int ox = 0; ox < out->width; ox++, o += 3, sum += 3) {
-            uint32_t count = (uint32_t)(columns[2 * ox + 1] - columns[2 * ox]) * rows;
-            // The mean, rounded to the nearest; a shift where the count is
-            // 1, 2 or 4, as most are.
-            if ((count & (count - 1)) == 0 && count <= 4) {
-                int shift = count >> 1;
-                for (int c = 0; c < 3; c++) o[c] = (uint8_t)((sum[c] + count / 2) >> shift);
-                continue;
-            }
-            for (int c = 0; c < 3; c++) o[c] = (uint8_t)((sum[c] + count / 2) / count);
-        }
+        WriteMeans(o, sum, columns.data(), out->width, rows);
     }
     return 1;
 }

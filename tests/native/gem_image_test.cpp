@@ -70,24 +70,6 @@ int Black(int x, int y)
 
 class GemImage : public CoreTest {};
 
-// The SHA-256 of bytes, in hexadecimal, from sha256sum.
-std::string RgbSha256(const Bytes& bytes)
-{
-    char path[] = "/tmp/gem_image_test_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return "";
-    FILE* f = fdopen(fd, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    std::string command = std::string("sha256sum ") + path, sum;
-    FILE* p = popen(command.c_str(), "r");
-    char line[128] = "";
-    if (p && fgets(line, sizeof line, p)) sum.assign(line, strcspn(line, " "));
-    if (p) pclose(p);
-    remove(path);
-    return sum;
-}
-
 TEST_F(GemImage, EveryItemOfAMonochromePicture)
 {
     // 24 x 6: line 0 a pattern run, lines 1-3 one literal line shown three
@@ -760,7 +742,7 @@ TEST_F(GemImage, FalconSnapshotsOfVersionThree)
                 DisplayRgb(x, y, pixel);
                 for (uint8_t level : pixel) rgb.push_back((uint8_t)(cut.count(level) ? cut[level] : 256 + level));
             }
-        EXPECT_EQ(RgbSha256(rgb), c.sha256);
+        EXPECT_EQ(Sha256Hex(rgb), c.sha256);
     }
 }
 

@@ -654,24 +654,6 @@ TEST_F(IffIlbm, PaletteChangesNotReadAreRefusedByName)
     }
 }
 
-// The SHA-256 of bytes, in hexadecimal, from sha256sum.
-std::string RgbSha256(const Bytes& bytes)
-{
-    char path[] = "/tmp/iff_ilbm_test_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return "";
-    FILE* f = fdopen(fd, "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    std::string command = std::string("sha256sum ") + path, sum;
-    FILE* p = popen(command.c_str(), "r");
-    char line[128] = "";
-    if (p && fgets(line, sizeof line, p)) sum.assign(line, strcspn(line, " "));
-    if (p) pclose(p);
-    remove(path);
-    return sum;
-}
-
 // Real Amiga pictures against the hashes of their shown R G B pixels that
 // their format's description gives.
 TEST_F(IffIlbm, RealAmigaPicturesInEveryMode)
@@ -706,7 +688,7 @@ TEST_F(IffIlbm, RealAmigaPicturesInEveryMode)
                 DisplayRgb(x, y, pixel);
                 rgb.insert(rgb.end(), pixel, pixel + 3);
             }
-        EXPECT_EQ(RgbSha256(rgb), c.sha256);
+        EXPECT_EQ(Sha256Hex(rgb), c.sha256);
     }
 }
 
