@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "formats/format_table.h"
 #include "image/byte_reader.h"
 #include "image/core_state.h"
@@ -198,23 +201,18 @@ struct LaterRule {
     const FormatProbe* probe;
     const char* names[MOST_PROBE_NAMES];  // ended early by a null
 };
-enum { MOST_LATER_RULES = 64 };
-struct LaterRules {
-    LaterRule rules[MOST_LATER_RULES];
-    int count = 0;
-};
-
 // The later rules gathered from the descriptors' probes, in the order of
-// their numbers. ORDER: the numbers are the order in which the formats came
-// to the program, and a file whose name holds the extensions of two formats
-// goes to the rule tried first. A new format's probe takes the next free
-// number, so it is tried last and no file that is read today changes
-// format.
-static LaterRules GatherLaterRules()
+// their numbers, every probe of every format (a list of any length: a
+// format added to the list is never left out). ORDER: the numbers are the
+// order in which the formats came to the program, and a file whose name
+// holds the extensions of two formats goes to the rule tried first. A new
+// format's probe takes the next free number, so it is tried last and no
+// file that is read today changes format.
+static std::vector<LaterRule> GatherLaterRules()
 {
-    LaterRules later;
+    std::vector<LaterRule> later;
     for (const FormatRow& format : kFormats)
-        for (int p = 0; p < format.probes.count && later.count < MOST_LATER_RULES; p++) {
+        for (int p = 0; p < format.probes.count; p++) {
             LaterRule rule;
             rule.format = &format;
             rule.probe = &format.probes.items[p];
@@ -222,14 +220,10 @@ static LaterRules GatherLaterRules()
             for (const FormatName& name : format.names)
                 if ((name.probes & (1u << p)) && named < MOST_PROBE_NAMES) rule.names[named++] = name.extension;
             while (named < MOST_PROBE_NAMES) rule.names[named++] = nullptr;
-            // In place among those gathered, by number.
-            int at = later.count++;
-            while (at > 0 && later.rules[at - 1].probe->rule > rule.probe->rule) {
-                later.rules[at] = later.rules[at - 1];
-                at--;
-            }
-            later.rules[at] = rule;
+            later.push_back(rule);
         }
+    std::stable_sort(later.begin(), later.end(),
+                     [](const LaterRule& a, const LaterRule& b) { return a.probe->rule < b.probe->rule; });
     return later;
 }
 
@@ -240,14 +234,13 @@ static LaterRules GatherLaterRules()
 // such reason being the one given when no probe takes the file.
 static LoadChoice WalkLaterRules(const RuleQuery& q)
 {
-    static const LaterRules later = GatherLaterRules();
+    static const std::vector<LaterRule> later = GatherLaterRules();
     const char* lowerPath = q.lowerPath;
     const char* alsoNamed = q.alsoNamed;
     const uint8_t* bytes = q.bytes;
     uint64_t size = q.size;
     LoadChoice refused = kNoChoice;
-    for (int i = 0; i < later.count; i++) {
-        const LaterRule& rule = later.rules[i];
+    for (const LaterRule& rule : later) {
         const FormatProbe& probe = *rule.probe;
         const FormatRow& format = *rule.format;
         // A probe always names its files: one without names would take

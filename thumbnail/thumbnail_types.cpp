@@ -3,6 +3,8 @@
 // one, then the name packers' files are given.
 #include "thumbnail/thumbnail_types.h"
 
+#include <vector>
+
 // Files packed whole by Pack-Ice, Atomik or Speedpacker, whatever they hold.
 static const MagicMatch kPackedMagic[] = {
     {"string", 0, "ICE!"},
@@ -13,30 +15,25 @@ static const MagicMatch kPackedMagic[] = {
 static const ThumbnailType kPackedType = {".pak", "application/x-atari-packed",
                                           "Atari ST packed file (Pack-Ice, Atomik, Speedpacker)", Table(kPackedMagic)};
 
-enum { MOST_THUMBNAIL_TYPES = 128 };
-
-struct TypeList {
-    ThumbnailType types[MOST_THUMBNAIL_TYPES];
-    int count = 0;
-};
-
-static TypeList GatherTypes()
+// Every name of every format once (a list of any length), then the
+// packers' name.
+static std::vector<ThumbnailType> GatherTypes()
 {
-    TypeList list;
+    std::vector<ThumbnailType> list;
     for (const FormatRow& format : kFormats)
         for (const FormatName& name : format.names) {
             const FormatName* typed = TypedName(name.extension);
             // A name that no descriptor gives a type has none to register.
-            if (!FirstOfItsExtension(format, name) || !typed || list.count == MOST_THUMBNAIL_TYPES - 1) continue;
-            list.types[list.count++] = ThumbnailType{typed->extension, typed->mimeType, typed->comment, typed->magic};
+            if (!FirstOfItsExtension(format, name) || !typed) continue;
+            list.push_back(ThumbnailType{typed->extension, typed->mimeType, typed->comment, typed->magic});
         }
-    list.types[list.count++] = kPackedType;
+    list.push_back(kPackedType);
     return list;
 }
 
 const ThumbnailType* ThumbnailTypes(int* count)
 {
-    static const TypeList list = GatherTypes();
-    *count = list.count;
-    return list.types;
+    static const std::vector<ThumbnailType> list = GatherTypes();
+    *count = (int)list.size();
+    return list.data();
 }

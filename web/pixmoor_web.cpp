@@ -156,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE int PixmoorWebOpen(const char* path)
 // descriptors.
 EMSCRIPTEN_KEEPALIVE const char* PixmoorWebAcceptedNames()
 {
-    static char names[1024];
+    static char names[4096];
     if (!names[0]) FormatExtensionList(names, sizeof names);
     return names;
 }
